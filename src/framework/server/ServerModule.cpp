@@ -1,0 +1,7 @@
+#include "framework/server/ServerModule.h"
+
+namespace orv {
+
+TOrvWebServerModule::~TOrvWebServerModule() = default;
+
+}  // namespace orv

@@ -1,0 +1,88 @@
+// The service as an administrator runs it: a real process beside its own "config.ini",
+// syslog datagrams in, rows out, SIGTERM to stop, INSTALL / UNINSTALL.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+
+namespace orv::test {
+namespace {
+
+std::string ConfigFor(const TestDb& db, int syslogPort) {
+  return "[General]\r\nSQLHostName=" + db.HostPort() + "\r\nSQLUserName=" + db.Server().User + "\r\nSQLPassword=" +
+         db.Server().Password + "\r\nSQLDatabaseName=" + db.Name() + "\r\nSysLogPort=" + std::to_string(syslogPort) + "\r\n";
+}
+
+TEST(ServiceProcess, StoresRouterLinesAndStopsCleanlyOnSigterm) {
+  ORV_REQUIRE_DB(db);
+  const int port = FreeUdpPort();
+  ServiceProcess service(ConfigFor(db, port));
+  service.Start();
+  ASSERT_TRUE(WaitFor([&] { return UdpPortInUse(port); })) << service.Output();
+
+  // What util-linux `logger --rfc3164 --udp -t proxy` sends.
+  SendUdp("127.0.0.1", port, "<13>Dec 12 10:20:30 myhost proxy: 10.1.1.5 GET http://example.com/a/b  action=allow cache=MISS");
+  SendUdp("::1", port, "<30>Dec 12 10:20:30 myhost dhcp: srv1 assigned 10.0.0.5 to 00:11:22:33:44:55");
+  ASSERT_TRUE(WaitFor([&] { return db.Count("weblogs") == 1 && db.Count("dhcplogs") == 1; })) << service.Output();
+  EXPECT_EQ(db.Rows("select ip, url_base, url_full from weblogs"),
+            (std::vector<std::vector<std::string>>{{"10.1.1.5", "example.com", "example.com/a/b"}}));
+
+  EXPECT_EQ(service.Stop(SIGTERM), 0) << service.Output();
+  EXPECT_FALSE(UdpPortInUse(port));
+  EXPECT_EQ(service.DebugLog(), "");
+}
+
+TEST(ServiceProcess, BadSysLogPortFailsTheStartWithNoListener) {
+  ORV_REQUIRE_DB(db);
+  ServiceProcess service("[General]\r\nSysLogPort=abc\r\nSQLHostName=" + db.HostPort() + "\r\n");
+  service.Start();
+  EXPECT_EQ(service.WaitExit(), 1);
+  EXPECT_NE(service.Output().find("Service failed on start: 'abc' is not a valid integer value"), std::string::npos)
+      << service.Output();
+}
+
+TEST(ServiceProcess, PortInUseFailsTheStart) {
+  ORV_REQUIRE_DB(db);
+  const int port = FreeUdpPort();
+  ServiceProcess first(ConfigFor(db, port));
+  first.Start();
+  ASSERT_TRUE(WaitFor([&] { return UdpPortInUse(port); }));
+  ServiceProcess second(ConfigFor(db, port));
+  second.Start();
+  EXPECT_EQ(second.WaitExit(), 1);
+  EXPECT_NE(second.Output().find("Service failed on start: "), std::string::npos) << second.Output();
+  EXPECT_EQ(first.Stop(SIGINT), 0);
+}
+
+TEST(ServiceProcess, InstallAndUninstallWriteAndRemoveTheUnit) {
+  TempDir units;
+  setenv("ORVANE_SYSTEMD_DIR", units.Path().c_str(), 1);
+  const std::string unit = units.File("OrvaneMikrotikLogger.service");
+
+  ServiceProcess service("");
+  service.Start({"/INSTALL"});
+  EXPECT_EQ(service.WaitExit(), 0);
+  EXPECT_EQ(service.Output(), "Service installed successfully\n");
+  const std::string text = ReadFile(unit);
+  EXPECT_NE(text.find("Description=Orvane Mikrotik Logger\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("ExecStart=" + service.Folder().File("orvane-mikrotik-logger") + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("WantedBy=multi-user.target"), std::string::npos) << text;
+
+  ServiceProcess silent("");
+  silent.Start({"-uninstall", "-Silent"});
+  EXPECT_EQ(silent.WaitExit(), 0);
+  EXPECT_EQ(silent.Output(), "");
+  EXPECT_FALSE(FileExists(unit));
+
+  ServiceProcess silentInstall("");
+  silentInstall.Start({"-install", "/SILENT"});
+  EXPECT_EQ(silentInstall.WaitExit(), 0);
+  EXPECT_EQ(silentInstall.Output(), "");
+  EXPECT_TRUE(FileExists(unit));
+  unsetenv("ORVANE_SYSTEMD_DIR");
+}
+
+}  // namespace
+}  // namespace orv::test
