@@ -83,19 +83,22 @@ TIntakeWriter::~TIntakeWriter() { Stop(); }
 
 void TIntakeWriter::Start() {
   std::lock_guard lock(FLock);
-  if (FThread.joinable()) return;
+  if (FRunning) return;
   FStopping = false;
+  FRunning = true;
   FThread = std::thread([this] { Run(); });
 }
 
 void TIntakeWriter::Stop() {
   {
     std::lock_guard lock(FLock);
-    if (!FThread.joinable()) return;
+    if (!FRunning) return;
     FStopping = true;
   }
   FWake.notify_all();
   FThread.join();
+  std::lock_guard lock(FLock);
+  FRunning = false;
 }
 
 bool TIntakeWriter::Push(TLogRow row) {
@@ -129,7 +132,7 @@ void TIntakeWriter::ReportDrops(bool force) {
 
 void TIntakeWriter::Flush() {
   std::unique_lock lock(FLock);
-  FDrained.wait(lock, [this] { return (FQueue.empty() && !FBusy) || FOutage || !FThread.joinable(); });
+  FDrained.wait(lock, [this] { return (FQueue.empty() && !FBusy) || FOutage || !FRunning || FStopping; });
 }
 
 TIntakeStats TIntakeWriter::Stats() const {

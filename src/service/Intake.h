@@ -105,6 +105,7 @@ class TIntakeWriter {
   std::condition_variable FDrained;  // the writer finished a batch
   std::deque<TLogRow> FQueue;
   bool FStopping = false;
+  bool FRunning = false;  // the writer thread exists (Start..Stop)
   bool FBusy = false;  // a batch is being stored
   TIntakeStats FStats;
   std::uint64_t FDropsUnreported = 0;
