@@ -14,3 +14,5 @@ function(orv_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} orv_test_support GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/OrvResources.cmake)

@@ -1,6 +1,16 @@
 #include "controls/Timer.h"
 
+#include "platform/rtti/Published.h"
+
 namespace orv {
+
+ORV_PUBLISHED(TOrvTimer, TComponent) {
+  c.Prop<&TOrvTimer::Enabled, &TOrvTimer::SetEnabled>("Enabled").Default = Value(true);
+  c.Prop<&TOrvTimer::Interval, &TOrvTimer::SetInterval>("Interval").Default = Value(1000);
+  c.Prop<&TOrvTimer::RunOnce, &TOrvTimer::SetRunOnce>("RunOnce").Default = Value(false);
+  c.Prop<&TOrvTimer::ClientEvent>("ClientEvent");
+  c.Prop<&TOrvTimer::OnTimer, &TOrvTimer::SetOnTimer>("OnTimer");
+}
 
 TOrvTimer::TOrvTimer(TComponent* owner)
     : TComponent(owner), ClientEvent{"function(sender)", "{", "   ", "}"} {}
@@ -43,6 +53,11 @@ void TOrvTimer::SetInterval(unsigned value) {
 void TOrvTimer::SetRunOnce(bool value) {
   std::lock_guard lock(FLock);
   FRunOnce = value;
+}
+
+TNotifyEvent TOrvTimer::OnTimer() const {
+  std::lock_guard lock(FLock);
+  return FOnTimer;
 }
 
 void TOrvTimer::SetOnTimer(TNotifyEvent handler) {

@@ -13,10 +13,8 @@
 
 namespace orv {
 
-using TNotifyEvent = std::function<void(TObject* sender)>;
-
 class TOrvTimer : public TComponent {
- public:
+  ORV_CLASS(TOrvTimer)
   explicit TOrvTimer(TComponent* owner);
   ~TOrvTimer() override;
 
@@ -28,6 +26,7 @@ class TOrvTimer : public TComponent {
   void SetInterval(unsigned value);
   bool RunOnce() const;
   void SetRunOnce(bool value);
+  TNotifyEvent OnTimer() const;
   void SetOnTimer(TNotifyEvent handler);
 
   TStrings ClientEvent;  // client script of the web mode; kept for form resources

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include "platform/rtti/Errors.h"
+#include "platform/rtti/FormReader.h"
+#include "platform/rtti/Published.h"
 #include "platform/runtime/Paths.h"
 #include "platform/text/IniFile.h"
 #include "platform/text/Text.h"
@@ -75,45 +78,36 @@ static void SetAppSettings(TAppSettings settings) {
   g_appSettings = std::move(settings);
 }
 
+void RegisterServiceResources();  // generated from the module's form resources
+
+ORV_PUBLISHED(TOrvaneMikrotikLogger, TOrvWebService) {
+  c.Field<&TOrvaneMikrotikLogger::IdSyslogServer1>("IdSyslogServer1");
+  c.Field<&TOrvaneMikrotikLogger::DataConnection>("DataConnection");
+  c.Field<&TOrvaneMikrotikLogger::InsertQ>("InsertQ");
+  c.Field<&TOrvaneMikrotikLogger::SelectQ>("SelectQ");
+  c.Field<&TOrvaneMikrotikLogger::DHCPLogGenerator>("DHCPLogGenerator");
+  c.Method<&TOrvaneMikrotikLogger::OrvWebServiceStart>("OrvWebServiceStart");
+  c.Method<&TOrvaneMikrotikLogger::OrvWebServiceStop>("OrvWebServiceStop");
+  c.Method<&TOrvaneMikrotikLogger::OrvWebServiceShutdown>("OrvWebServiceShutdown");
+  c.Method<&TOrvaneMikrotikLogger::DataConnectionAfterDisconnect>("DataConnectionAfterDisconnect");
+  c.Method<&TOrvaneMikrotikLogger::IdSyslogServer1Syslog>("IdSyslogServer1Syslog");
+  c.Method<&TOrvaneMikrotikLogger::IdSyslogServer1Status>("IdSyslogServer1Status");
+  c.Method<&TOrvaneMikrotikLogger::DHCPLogGeneratorTimer>("DHCPLogGeneratorTimer");
+}
+
+void RegisterServiceModuleClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterClasses({&TIdSyslogServer::StaticClass(), &TZConnection::StaticClass(), &TZQuery::StaticClass(),
+                     &TZReadOnlyQuery::StaticClass(), &TOrvTimer::StaticClass()});
+    RegisterServiceResources();
+  });
+}
+
 TOrvaneMikrotikLogger::TOrvaneMikrotikLogger(TComponent* owner) : TOrvWebService(owner) {
-  SetName("OrvaneMikrotikLogger");
-  DisplayName = "Orvane Mikrotik Logger";
-  AllowPause = false;
-  OnStart = [this](TService* s, bool& started) { OrvWebServiceStart(s, started); };
-  OnStop = [this](TService* s, bool& stopped) { OrvWebServiceStop(s, stopped); };
-  TService::OnShutdown = [this](TService* s) { OrvWebServiceShutdown(s); };
-
-  IdSyslogServer1 = new TIdSyslogServer(this);
-  IdSyslogServer1->SetName("IdSyslogServer1");
-  IdSyslogServer1->ThreadedEvent = true;
-  IdSyslogServer1->OnSyslog = [this](TObject* s, const TIdSysLogMessage& m, const TIdSocketHandle& b) {
-    IdSyslogServer1Syslog(s, m, b);
-  };
-  IdSyslogServer1->OnStatus = [this](TObject* s, int status, const std::string& text) {
-    IdSyslogServer1Status(s, status, text);
-  };
-
-  DataConnection = new TZConnection(this);
-  DataConnection->SetName("DataConnection");
-  DataConnection->Protocol = "mysql-5";
-  DataConnection->ControlsCodePage = "CP_UTF16";
-  DataConnection->AfterDisconnect = [this](TObject* s) { DataConnectionAfterDisconnect(s); };
-
-  InsertQ = new TZQuery(this);
-  InsertQ->SetName("InsertQ");
-  InsertQ->Connection = DataConnection;
-
-  SelectQ = new TZReadOnlyQuery(this);
-  SelectQ->SetName("SelectQ");
-  SelectQ->Connection = DataConnection;
-
-  DHCPLogGenerator = new TOrvTimer(this);
-  DHCPLogGenerator->SetName("DHCPLogGenerator");
-  DHCPLogGenerator->SetInterval(259200000);  // 72 hours
-  DHCPLogGenerator->SetRunOnce(false);
-  DHCPLogGenerator->SetOnTimer([this](TObject* s) { DHCPLogGeneratorTimer(s); });
-  DHCPLogGenerator->SetEnabled(true);
-
+  RegisterServiceModuleClasses();
+  if (!InitInheritedComponent(*this, TOrvWebService::StaticClass()))
+    throw EResNotFound("Resource " + ClassName() + " not found");
   FIntake = std::make_unique<TIntakeWriter>(*DataConnection, *InsertQ, FConnectionLock);
 }
 

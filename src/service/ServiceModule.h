@@ -41,18 +41,24 @@ struct TAppSettings {
 };
 TAppSettings AppSettings();
 
+// Registers what this module provides for form loading: its component classes and its
+// form resource. Idempotent; Create runs it.
+void RegisterServiceModuleClasses();
+
 class TOrvaneMikrotikLogger : public TOrvWebService {
- public:
-  // Builds the module and its components and lets it choose its server-module class.
+  ORV_CLASS(TOrvaneMikrotikLogger)
+  // Builds the module and its components from its form resource and lets it choose its
+  // server-module class.
   static std::unique_ptr<TOrvaneMikrotikLogger> Create(TComponent* owner);
   ~TOrvaneMikrotikLogger() override;
 
-  // Components, in the order the module creates them; owned by the module.
-  TIdSyslogServer* IdSyslogServer1;
-  TZConnection* DataConnection;
-  TZQuery* InsertQ;
-  TZReadOnlyQuery* SelectQ;
-  TOrvTimer* DHCPLogGenerator;
+  // Components, in the order the form resource creates them; owned by the module. Each
+  // field is set when its component is named.
+  TIdSyslogServer* IdSyslogServer1 = nullptr;
+  TZConnection* DataConnection = nullptr;
+  TZQuery* InsertQ = nullptr;
+  TZReadOnlyQuery* SelectQ = nullptr;
+  TOrvTimer* DHCPLogGenerator = nullptr;
 
   // Every user of DataConnection, InsertQ and SelectQ holds this: listener-side writer,
   // export, start handler and the web handlers.

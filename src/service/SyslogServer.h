@@ -27,11 +27,11 @@ struct TIdSocketHandle {
   int PeerPort = 0;
 };
 
-using TSyslogEvent = std::function<void(TObject* sender, const TIdSysLogMessage& msg, const TIdSocketHandle& binding)>;
-using TStatusEvent = std::function<void(TObject* sender, int status, const std::string& text)>;
+using TSyslogEvent = TEvent<void(TObject* sender, const TIdSysLogMessage& msg, const TIdSocketHandle& binding)>;
+using TStatusEvent = TEvent<void(TObject* sender, int status, const std::string& text)>;
 
 class TIdSyslogServer : public TComponent {
- public:
+  ORV_CLASS(TIdSyslogServer)
   explicit TIdSyslogServer(TComponent* owner);
   ~TIdSyslogServer() override;  // deactivates
 

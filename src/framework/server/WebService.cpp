@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/rtti/Published.h"
+
 namespace orv {
 namespace {
 
@@ -9,6 +11,11 @@ namespace {
 std::atomic<TOrvWebServerModuleClass> g_serverModuleClass{nullptr};
 
 }  // namespace
+
+ORV_PUBLISHED(TOrvWebService, TService) {
+  c.Prop<&TOrvWebService::OnStart>("OnStart");
+  c.Prop<&TOrvWebService::OnStop>("OnStop");
+}
 
 TOrvWebService::TOrvWebService(TComponent* owner) : TService(owner) {
   TService::OnStart = [this](TService* sender, bool& started) { StartHook(sender, started); };

@@ -11,12 +11,12 @@
 namespace orv {
 
 class TOrvWebService : public TService {
- public:
+  ORV_CLASS(TOrvWebService)
   explicit TOrvWebService(TComponent* owner);
   ~TOrvWebService() override;
 
   // The derived module's own handlers. They shadow the platform service's events, which
-  // this class keeps for its hooks.
+  // this class keeps for its hooks; published again, so a resource's "OnStart" binds here.
   TStartEvent OnStart;
   TStopEvent OnStop;
 

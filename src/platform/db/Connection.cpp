@@ -3,9 +3,24 @@
 #include <mysql.h>
 #include <errmsg.h>
 
+#include "platform/rtti/Published.h"
 #include "platform/text/Text.h"
 
 namespace orv {
+
+ORV_PUBLISHED(TZConnection, TComponent) {
+  c.Prop<&TZConnection::Protocol>("Protocol");
+  c.Prop<&TZConnection::HostName>("HostName");
+  c.Prop<&TZConnection::Port>("Port").Default = Value(0);
+  c.Prop<&TZConnection::Database>("Database");
+  c.Prop<&TZConnection::User>("User");
+  c.Prop<&TZConnection::Password>("Password");
+  c.Prop<&TZConnection::ControlsCodePage>("ControlsCodePage");
+  c.Prop<&TZConnection::UTF8StringsAsWideField>("UTF8StringsAsWideField").Default = Value(false);
+  c.Prop<&TZConnection::Properties>("Properties");
+  c.Prop<&TZConnection::Connected, &TZConnection::SetConnected>("Connected").Default = Value(false);
+  c.Prop<&TZConnection::AfterDisconnect>("AfterDisconnect");
+}
 
 void SplitHostPort(const std::string& text, std::string& host, int& port) {
   host = text;
@@ -54,6 +69,19 @@ void TZConnection::Connect() {
   // The reports group by columns they do not aggregate; a server configured with
   // ONLY_FULL_GROUP_BY would refuse them.
   ExecuteDirect("SET SESSION sql_mode=(SELECT REPLACE(@@sql_mode,'ONLY_FULL_GROUP_BY',''))");
+}
+
+void TZConnection::SetConnected(bool value) {
+  if (IsLoading()) {
+    FStreamedConnected = value;
+    return;
+  }
+  value ? Connect() : Disconnect();
+}
+
+void TZConnection::Loaded() {
+  TComponent::Loaded();
+  if (FStreamedConnected) Connect();
 }
 
 void TZConnection::Disconnect() {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/components/Component.h"
+#include "platform/text/Strings.h"
 
 struct st_mysql;
 
@@ -15,7 +16,7 @@ namespace orv {
 ORV_DECLARE_EXCEPTION(EZSQLException, Exception);
 
 class TZConnection : public TComponent {
- public:
+  ORV_CLASS(TZConnection)
   explicit TZConnection(TComponent* owner) : TComponent(owner) {}
   ~TZConnection() override;
 
@@ -25,13 +26,19 @@ class TZConnection : public TComponent {
   std::string Database;
   std::string User;
   std::string Password;
-  std::string ControlsCodePage;  // kept for form resources; the connection always speaks utf8mb4
+  // Kept for form resources; the connection always speaks utf8mb4.
+  std::string ControlsCodePage;
+  bool UTF8StringsAsWideField = false;
+  TStrings Properties;
 
   // Runs after every disconnect of an open connection; not when the object is destroyed.
-  std::function<void(TObject* sender)> AfterDisconnect;
+  TNotifyEvent AfterDisconnect;
 
   bool Connected() const { return FHandle != nullptr; }
-  void SetConnected(bool value) { value ? Connect() : Disconnect(); }
+  // While a form resource is read the value waits for Loaded, when every other
+  // property of the connection is set.
+  void SetConnected(bool value);
+  void Loaded() override;
   void Connect();
   void Disconnect();
 
@@ -49,6 +56,7 @@ class TZConnection : public TComponent {
 
  private:
   st_mysql* FHandle = nullptr;  // owned; closed by Disconnect
+  bool FStreamedConnected = false;
 };
 
 // "host:port" split as SQLHostName allows it; port 0 when none is named.

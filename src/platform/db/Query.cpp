@@ -2,9 +2,32 @@
 
 #include <mysql.h>
 
+#include "platform/rtti/Published.h"
 #include "platform/text/Text.h"
 
 namespace orv {
+
+ORV_PUBLISHED(TDataSet, TComponent) {}
+
+ORV_PUBLISHED(TZAbstractQuery, TDataSet) {
+  c.Prop<&TZAbstractQuery::Connection, &TZAbstractQuery::SetConnection>("Connection");
+  c.Prop<&TZAbstractQuery::SQL>("SQL");
+}
+
+ORV_PUBLISHED(TZQuery, TZAbstractQuery) {}
+ORV_PUBLISHED(TZReadOnlyQuery, TZAbstractQuery) {}
+
+void TZAbstractQuery::SetConnection(TZConnection* connection) {
+  if (connection == Connection) return;
+  if (Connection) RemoveFreeNotification(Connection);
+  Connection = connection;
+  if (Connection) FreeNotification(Connection);
+}
+
+void TZAbstractQuery::Notification(TComponent* component, TOperation operation) {
+  TDataSet::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == Connection) Connection = nullptr;
+}
 namespace {
 
 TFieldType TypeOf(const MYSQL_FIELD& f) {

@@ -41,7 +41,7 @@ class TField {
 };
 
 class TDataSet : public TComponent {
- public:
+  ORV_CLASS(TDataSet)
   explicit TDataSet(TComponent* owner) : TComponent(owner) {}
   ~TDataSet() override;
 
@@ -79,11 +79,15 @@ class TDataSet : public TComponent {
 
 // A query on a connection: SQL lines, Open for rows, ExecSQL for statements.
 class TZAbstractQuery : public TDataSet {
- public:
+  ORV_CLASS(TZAbstractQuery)
   explicit TZAbstractQuery(TComponent* owner) : TDataSet(owner) {}
 
-  TZConnection* Connection = nullptr;  // not owned
+  TZConnection* Connection = nullptr;  // not owned; cleared when the connection is freed
+  // Sets Connection and asks to hear when that connection is freed.
+  void SetConnection(TZConnection* connection);
   TStrings SQL;
+
+  void Notification(TComponent* component, TOperation operation) override;
 
   void ExecSQL();
   unsigned long long RowsAffected() const { return FRowsAffected; }
@@ -97,12 +101,12 @@ class TZAbstractQuery : public TDataSet {
 };
 
 class TZQuery : public TZAbstractQuery {
- public:
+  ORV_CLASS(TZQuery)
   using TZAbstractQuery::TZAbstractQuery;
 };
 
 class TZReadOnlyQuery : public TZAbstractQuery {
- public:
+  ORV_CLASS(TZReadOnlyQuery)
   using TZAbstractQuery::TZAbstractQuery;
 };
 

@@ -13,12 +13,22 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/rtti/Published.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/runtime/Paths.h"
 #include "platform/service/EventLog.h"
 #include "platform/text/Text.h"
 
 namespace orv {
+
+ORV_PUBLISHED(TService, TComponent) {
+  c.Prop<&TService::DisplayName>("DisplayName");
+  c.Prop<&TService::AllowPause>("AllowPause").Default = Value(true);
+  c.Prop<&TService::AllowStop>("AllowStop").Default = Value(true);
+  c.Prop<&TService::OnStart>("OnStart");
+  c.Prop<&TService::OnStop>("OnStop");
+  c.Prop<&TService::OnShutdown>("OnShutdown");
+}
 
 bool TService::DoStart() {
   bool started = true;

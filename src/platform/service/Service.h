@@ -16,12 +16,12 @@ namespace orv {
 
 class TService;
 
-using TStartEvent = std::function<void(TService* sender, bool& started)>;
-using TStopEvent = std::function<void(TService* sender, bool& stopped)>;
-using TServiceEvent = std::function<void(TService* sender)>;
+using TStartEvent = TEvent<void(TService* sender, bool& started)>;
+using TStopEvent = TEvent<void(TService* sender, bool& stopped)>;
+using TServiceEvent = TEvent<void(TService* sender)>;
 
 class TService : public TComponent {
- public:
+  ORV_CLASS(TService)
   explicit TService(TComponent* owner) : TComponent(owner) {}
 
   std::string DisplayName;
