@@ -1,4 +1,4 @@
-#include "text/TextReplace.h"
+#include "platform/text/TextReplace.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "web/HttpDate.h"
+#include "platform/web/HttpDate.h"
 
 #include <array>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "web/UrlCoding.h"
+#include "platform/web/UrlCoding.h"
 
 namespace orv {
 namespace {
