@@ -18,6 +18,22 @@ std::string GetDelimitedField(std::string_view text, char delimiter, int index) 
   return std::string(text.substr(0, text.find(delimiter)));
 }
 
+TLogRow::TLogRow(TTable table, std::initializer_list<std::string_view> values) : FTable(table) {
+  if (values.size() > kMaxValues) throw std::invalid_argument("a log row has at most four values");
+  std::size_t size = 0;
+  for (const auto v : values) size += v.size();
+  FData.reserve(size);
+  for (const auto v : values) {
+    FData.append(v);
+    FEnds[FCount++] = static_cast<std::uint32_t>(FData.size());
+  }
+}
+
+std::string_view TLogRow::Value(std::size_t index) const {
+  const std::size_t begin = index == 0 ? 0 : FEnds[index - 1];
+  return std::string_view(FData).substr(begin, FEnds[index] - begin);
+}
+
 std::optional<TLogRow> RowFromMessage(const TIdSysLogMessage& msg) {
   const std::string process = GetDelimitedField(msg.Msg.Process, ' ', 1);
   if (process != "proxy" && process != "dhcp") return std::nullopt;
@@ -44,27 +60,32 @@ const char* StatementHead(TLogRow::TTable table) {
                                            : "insert into dhcplogs  (time, ip, mac, dhcpservername, kind) values ";
 }
 
-void AppendTuple(std::string& out, const TLogRow& row, const std::function<std::string(std::string_view)>& escape) {
+void AppendTuple(std::string& out, const TLogRow& row, const TEscapeAppender& escape) {
   out += "(NOW(),'";
-  for (std::size_t i = 0; i < row.Values.size(); ++i) {
+  for (std::size_t i = 0; i < row.Count(); ++i) {
     if (i) out += "','";
-    out += escape(row.Values[i]);
+    escape(out, row.Value(i));
   }
   out += "')";
 }
 
+// What a row adds to a statement at most: every byte escaped, quotes and commas.
+std::size_t TupleBytes(const TLogRow& row) { return row.Bytes() * 2 + 16 + row.Count() * 3; }
+
 }  // namespace
 
-std::string InsertStatement(const TLogRow& row, const std::function<std::string(std::string_view)>& escape) {
-  std::string sql = StatementHead(row.Table);
+std::string InsertStatement(const TLogRow& row, const TEscapeAppender& escape) {
+  std::string sql = StatementHead(row.Table());
   AppendTuple(sql, row, escape);
   sql += "; ";
   return sql;
 }
 
-std::string MultiRowInsertStatement(const std::vector<const TLogRow*>& rows,
-                                    const std::function<std::string(std::string_view)>& escape) {
-  std::string sql = StatementHead(rows.front()->Table);
+std::string MultiRowInsertStatement(const std::vector<const TLogRow*>& rows, const TEscapeAppender& escape) {
+  std::string sql = StatementHead(rows.front()->Table());
+  std::size_t bytes = sql.size() + 2;
+  for (const TLogRow* row : rows) bytes += TupleBytes(*row) + 1;
+  sql.reserve(bytes);  // one allocation: the escaper appends in place
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i) sql += ',';
     AppendTuple(sql, *rows[i], escape);
@@ -107,7 +128,8 @@ bool TIntakeWriter::Push(TLogRow row) {
     if (FQueue.size() < FOptions.QueueCapacity) {
       FQueue.push_back(std::move(row));
       ++FStats.Queued;
-      if (FQueue.size() == 1) FWake.notify_one();  // the writer sleeps only on an empty queue
+      // The writer sleeps on an empty queue, or waits for a batch's worth.
+      if (FQueue.size() == 1 || FQueue.size() == FOptions.MinBatchRows) FWake.notify_one();
       return true;
     }
     ++FStats.NotStored;
@@ -142,6 +164,7 @@ TIntakeStats TIntakeWriter::Stats() const {
 
 void TIntakeWriter::Run() {
   bool stopSeen = false;
+  bool coalesced = false;  // this batch has had its wait for more rows
   for (;;) {
     std::vector<TLogRow> batch;
     {
@@ -162,8 +185,15 @@ void TIntakeWriter::Run() {
           FWake.wait_until(lock, FNextAttempt);
           continue;
         }
+        if (FQueue.size() < FOptions.MinBatchRows && !FStopping && !coalesced) {
+          coalesced = true;
+          FWake.wait_for(lock, FOptions.CoalesceFor,
+                         [this] { return FQueue.size() >= FOptions.MinBatchRows || FStopping; });
+          continue;
+        }
         break;
       }
+      coalesced = false;
       const std::size_t n = std::min(FQueue.size(), FOptions.MaxBatchRows);
       batch.assign(std::make_move_iterator(FQueue.begin()), std::make_move_iterator(FQueue.begin() + static_cast<std::ptrdiff_t>(n)));
       FQueue.erase(FQueue.begin(), FQueue.begin() + static_cast<std::ptrdiff_t>(n));
@@ -233,17 +263,23 @@ bool TIntakeWriter::EnsureConnected() {
 void TIntakeWriter::StoreBatch(std::vector<TLogRow>& batch) {
   std::lock_guard connection(FConnectionLock);
   if (!EnsureConnected()) return;
-  const auto escape = [this](std::string_view v) { return FConnection.Escape(v); };
+  const TEscapeAppender escape = [this](std::string& out, std::string_view v) { FConnection.AppendEscaped(out, v); };
   std::vector<bool> done(batch.size(), false);
   std::uint64_t stored = 0, failed = 0, statements = 0;
 
   // Runs one statement; false when the connection is gone (the rows stay for later).
+  // Single rows go through the insert query; multi-row statements, megabytes long, straight
+  // to the connection rather than being copied into the query's SQL lines and out again.
   auto run = [&](const std::string& sql, bool singleRow) -> bool {
     try {
-      FInsertQ.Close();
-      FInsertQ.SQL.Clear();
-      FInsertQ.SQL.Add(sql);
-      FInsertQ.ExecSQL();
+      if (singleRow) {
+        FInsertQ.Close();
+        FInsertQ.SQL.Clear();
+        FInsertQ.SQL.Add(sql);
+        FInsertQ.ExecSQL();
+      } else {
+        FConnection.ExecuteDirect(sql);
+      }
       ++statements;
       return true;
     } catch (const std::exception& e) {
@@ -260,7 +296,7 @@ void TIntakeWriter::StoreBatch(std::vector<TLogRow>& batch) {
   for (const auto table : {TLogRow::TTable::weblogs, TLogRow::TTable::dhcplogs}) {
     std::vector<std::size_t> indexes;
     for (std::size_t i = 0; i < batch.size(); ++i)
-      if (batch[i].Table == table) indexes.push_back(i);
+      if (batch[i].Table() == table) indexes.push_back(i);
     std::size_t next = 0;
     while (next < indexes.size() && !connectionLost) {
       // One chunk: as many rows as fit the statement size.
@@ -268,8 +304,7 @@ void TIntakeWriter::StoreBatch(std::vector<TLogRow>& batch) {
       std::size_t bytes = 0, end = next;
       for (; end < indexes.size(); ++end) {
         const TLogRow& row = batch[indexes[end]];
-        std::size_t rowBytes = 16;
-        for (const auto& v : row.Values) rowBytes += v.size() * 2 + 3;
+        const std::size_t rowBytes = TupleBytes(row);
         if (!chunk.empty() && bytes + rowBytes > FOptions.MaxStatementBytes) break;
         chunk.push_back(&row);
         bytes += rowBytes;

@@ -4,6 +4,7 @@
 // per batch instead of one per datagram, and the listeners are never held up by the database.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -23,14 +24,29 @@ namespace orv {
 class TZConnection;
 class TZQuery;
 
-// One row of weblogs or dhcplogs, its values already trimmed.
-struct TLogRow {
+// One row of weblogs or dhcplogs, its values already trimmed. The values lie back to back
+// in one buffer: a queued row costs one allocation, not one per value.
+class TLogRow {
+ public:
   enum class TTable { weblogs, dhcplogs };
-  TTable Table = TTable::weblogs;
+
+  TLogRow() = default;
   // weblogs: url_base, url_full, ip.  dhcplogs: ip, mac, dhcpservername, kind.
-  std::vector<std::string> Values;
+  TLogRow(TTable table, std::initializer_list<std::string_view> values);
+
+  TTable Table() const { return FTable; }
+  std::size_t Count() const { return FCount; }
+  std::string_view Value(std::size_t index) const;
+  std::size_t Bytes() const { return FData.size(); }
 
   bool operator==(const TLogRow&) const = default;
+
+ private:
+  static constexpr std::size_t kMaxValues = 4;
+  TTable FTable = TTable::weblogs;
+  std::uint8_t FCount = 0;
+  std::array<std::uint32_t, kMaxValues> FEnds{};  // where each value ends in FData
+  std::string FData;
 };
 
 // Field `index` (from 1) of `text` cut at `delimiter`; empty fields count, an index past
@@ -41,12 +57,14 @@ std::string GetDelimitedField(std::string_view text, char delimiter, int index);
 // word is "assigned" or "deassigned" a dhcplogs row, anything else none.
 std::optional<TLogRow> RowFromMessage(const TIdSysLogMessage& msg);
 
-// The single-row statement of `row`, every value passed through `escape`.
-std::string InsertStatement(const TLogRow& row, const std::function<std::string(std::string_view)>& escape);
+// Appends `value` escaped for a single-quoted SQL literal to `out`.
+using TEscapeAppender = std::function<void(std::string& out, std::string_view value)>;
+
+// The single-row statement of `row`.
+std::string InsertStatement(const TLogRow& row, const TEscapeAppender& escape);
 
 // One statement inserting every row of `rows` (all of one table).
-std::string MultiRowInsertStatement(const std::vector<const TLogRow*>& rows,
-                                    const std::function<std::string(std::string_view)>& escape);
+std::string MultiRowInsertStatement(const std::vector<const TLogRow*>& rows, const TEscapeAppender& escape);
 
 struct TIntakeStats {
   std::uint64_t Queued = 0;        // rows accepted from the listeners
@@ -59,9 +77,13 @@ struct TIntakeStats {
 class TIntakeWriter {
  public:
   struct TOptions {
-    std::size_t QueueCapacity = 1 << 20;      // rows held while the database is slow or away
-    std::size_t MaxBatchRows = 4000;
-    std::size_t MaxStatementBytes = 4 << 20;  // well under the server's max_allowed_packet
+    std::size_t QueueCapacity = 2 << 20;      // rows held while the database is slow or away (~150 bytes each)
+    std::size_t MaxBatchRows = 12000;
+    // Fewer rows than this wait up to CoalesceFor for more, so a steady stream goes in as
+    // statements of a useful size rather than one small statement per wake-up.
+    std::size_t MinBatchRows = 1000;
+    std::chrono::milliseconds CoalesceFor{20};
+    std::size_t MaxStatementBytes = 3 << 20;  // under max_allowed_packet even of old servers (4 MiB)
     std::chrono::milliseconds FirstRetry{250};
     std::chrono::milliseconds MaxRetry{30000};
     std::chrono::seconds ReportEvery{10};     // at most one queue-full line per period

@@ -58,13 +58,11 @@ TEST(RowFromMessage, ProxyAndDhcpLinesGiveTheirRows) {
 }
 
 TEST(InsertStatements, TextsAndEscaping) {
-  const auto quoteEscape = [](std::string_view v) {
-    std::string out;
+  const TEscapeAppender quoteEscape = [](std::string& out, std::string_view v) {
     for (char ch : v) {
       if (ch == '\'' || ch == '\\') out += '\\';
       out += ch;
     }
-    return out;
   };
   const TLogRow web{TLogRow::TTable::weblogs, {"h1", "h1/a'b", "10.1.1.5"}};
   EXPECT_EQ(InsertStatement(web, quoteEscape),

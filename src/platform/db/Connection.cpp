@@ -100,11 +100,17 @@ unsigned long long TZConnection::ExecuteDirect(std::string_view sql) {
 }
 
 std::string TZConnection::Escape(std::string_view value) {
-  if (!FHandle) throw EZSQLException("SQL Error: not connected");
-  std::string out(value.size() * 2 + 1, '\0');
-  const unsigned long n = mysql_real_escape_string(FHandle, out.data(), value.data(), value.size());
-  out.resize(n);
+  std::string out;
+  AppendEscaped(out, value);
   return out;
+}
+
+void TZConnection::AppendEscaped(std::string& out, std::string_view value) {
+  if (!FHandle) throw EZSQLException("SQL Error: not connected");
+  const std::size_t at = out.size();
+  out.resize(at + value.size() * 2 + 1);
+  const unsigned long n = mysql_real_escape_string(FHandle, out.data() + at, value.data(), value.size());
+  out.resize(at + n);
 }
 
 void TZConnection::RaiseLastError() {

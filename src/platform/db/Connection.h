@@ -47,6 +47,8 @@ class TZConnection : public TComponent {
 
   // The value escaped for a single-quoted SQL literal on this connection.
   std::string Escape(std::string_view value);
+  // The same, appended to `out` in place (statements of thousands of values).
+  void AppendEscaped(std::string& out, std::string_view value);
 
   st_mysql* Handle() const { return FHandle; }
 
