@@ -10,6 +10,11 @@ bash "$ROOT/scripts/install-web.sh"
 if [ ! -x "$BUILD/bin/ext-test-server" ]; then
   ninja -C "$BUILD" ext-test-server
 fi
+if [ ! -x "$BUILD/bin/ext-wrappers-test-server" ]; then
+  ninja -C "$BUILD" ext-wrappers-test-server
+fi
 
 cd "$ROOT"
-EXT_TEST_SERVER="$BUILD/bin/ext-test-server" node --test tests/e2e/*.test.mjs
+EXT_TEST_SERVER="$BUILD/bin/ext-test-server" \
+EXT_WRAPPERS_TEST_SERVER="$BUILD/bin/ext-wrappers-test-server" \
+  node --test tests/e2e/*.test.mjs

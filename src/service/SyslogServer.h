@@ -27,8 +27,8 @@ struct TIdSocketHandle {
   int PeerPort = 0;
 };
 
-using TSyslogEvent = TEvent<void(TObject* sender, const TIdSysLogMessage& msg, const TIdSocketHandle& binding)>;
-using TStatusEvent = TEvent<void(TObject* sender, int status, const std::string& text)>;
+using TSyslogEvent = TEventProperty<void(TObject* sender, const TIdSysLogMessage& msg, const TIdSocketHandle& binding)>;
+using TStatusEvent = TEventProperty<void(TObject* sender, int status, const std::string& text)>;
 
 class TIdSyslogServer : public TComponent {
   ORV_CLASS(TIdSyslogServer)

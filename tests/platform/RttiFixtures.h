@@ -51,7 +51,7 @@ class TTestControl : public TComponent {
   TComponent* Link = nullptr;  // not owned
   void SetLink(TComponent* link);
   TNotifyEvent OnClick;
-  TEvent<void(TObject* sender, int key, bool& handled)> OnKey;
+  TEventProperty<void(TObject* sender, int key, bool& handled)> OnKey;
 
   // Only readable: a property without a setter.
   int Count() const { return 42; }

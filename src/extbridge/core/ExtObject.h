@@ -91,6 +91,7 @@ class TExtObject {
   static std::unique_ptr<T> CreateSingleton(const std::string& attribute) {
     auto obj = std::make_unique<T>(nullptr);
     obj->FJSName = attribute.empty() ? obj->JSClassName() : attribute;
+    obj->ProcessWide = true;
     obj->ApplyDefaults();
     return obj;
   }
@@ -208,6 +209,12 @@ class TExtObject {
   TExtAjaxParamListIntercept FAjaxParamListIntercept;
   TExtHandleEventIntercept FHandleEventIntercept;
   TExtWriteFunctionIntercept FWriteFunctionIntercept;
+  // Shared by every session and thread (made by CreateSingleton): its stored values are
+  // read and written under the wrappers' shared-state lock.
+  bool ProcessWide = false;
+  // Declared with plain constructor arguments ("X(50)"), where a config option inserted at
+  // the marker would not be valid JavaScript; the wrappers refuse such options.
+  bool PlainArgsDeclaration = false;
 
  protected:
   // Declaration: registers `self` (which must be this object) with the session's registry,
@@ -263,7 +270,14 @@ ORV_EXT_PLAIN_PROXY(TConstructor);
 ORV_EXT_PLAIN_PROXY(TExtLibRegion);
 #undef ORV_EXT_PLAIN_PROXY
 
-using TRegExp = std::string;
+// A regular-expression value: a text type of its own, so that overloads taking a pattern and
+// overloads taking a text stay apart; encoded as U+0003 + the pattern.
+struct TRegExp {
+  std::string Pattern;
+  TRegExp() = default;
+  explicit TRegExp(std::string pattern) : Pattern(std::move(pattern)) {}
+  bool operator==(const TRegExp&) const = default;
+};
 using TArrayOfInteger = std::vector<int>;
 
 // An ajax parameter value: a literal, percent-encoded, or (with a "%" that is not its last

@@ -73,7 +73,7 @@ class TIdExtSession {
   TIdExtSessionList* OwnerList() const { return FOwner; }
   // The server's own web root (never a client-sent header); the owner list's, or the
   // program folder.
-  std::string WebRoot() const;
+  virtual std::string WebRoot() const;
 
   // Guards one request at a time in the bridge's default dispatch; the framework serialises
   // a session's requests with its own turn-taking instead.

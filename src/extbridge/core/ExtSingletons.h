@@ -58,6 +58,12 @@ class TExtSingletons {
   void Stop();
   bool Started() const { return !FLive.empty(); }
   std::size_t Count() const { return FLive.size(); }
+  // The live singletons in creation order (not owned by the caller).
+  std::vector<const TExtObject*> Objects() const {
+    std::vector<const TExtObject*> out;
+    for (const Live& l : FLive) out.push_back(l.Object.get());
+    return out;
+  }
 
  private:
   struct Live {

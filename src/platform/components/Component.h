@@ -39,7 +39,7 @@ class TObject {
 };
 
 // The event type whose only argument is the sender.
-using TNotifyEvent = TEvent<void(TObject* sender)>;
+using TNotifyEvent = TEventProperty<void(TObject* sender)>;
 
 class TPersistent : public TObject {
   ORV_CLASS(TPersistent)

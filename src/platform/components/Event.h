@@ -1,4 +1,4 @@
-// TEvent<Sig>: an event property. It holds either a bound method (a receiver plus a thunk,
+// TEventProperty<Sig>: an event property. It holds either a bound method (a receiver plus a thunk,
 // which is what form resources bind by the handler's name and what the framework reads
 // and writes as a TMethod) or, for code that sets handlers itself, any callable.
 #pragma once
@@ -14,20 +14,20 @@
 namespace orv {
 
 template <class Sig>
-class TEvent;
+class TEventProperty;
 
 template <class R, class... A>
-class TEvent<R(A...)> {
+class TEventProperty<R(A...)> {
  public:
   using Thunk = R (*)(TObject*, A...);
   static constexpr int ParamCount = sizeof...(A);
   static const void* Signature() { return &kSignatureTag; }
 
-  TEvent() = default;
-  TEvent(std::nullptr_t) {}
+  TEventProperty() = default;
+  TEventProperty(std::nullptr_t) {}
   template <class F>
-    requires(!std::is_same_v<std::decay_t<F>, TEvent> && std::is_invocable_r_v<R, F&, A...>)
-  TEvent(F&& f) : FFunction(std::forward<F>(f)) {}
+    requires(!std::is_same_v<std::decay_t<F>, TEventProperty> && std::is_invocable_r_v<R, F&, A...>)
+  TEventProperty(F&& f) : FFunction(std::forward<F>(f)) {}
 
   explicit operator bool() const { return FMethod || FFunction; }
 
@@ -59,7 +59,7 @@ template <class C, class R, class... A, R (C::*M)(A...)>
 struct MethodThunk<M> {
   using Class = C;
   static constexpr int ParamCount = sizeof...(A);
-  static const void* Signature() { return TEvent<R(A...)>::Signature(); }
+  static const void* Signature() { return TEventProperty<R(A...)>::Signature(); }
   static R Call(TObject* self, A... args) { return (static_cast<C*>(self)->*M)(std::forward<A>(args)...); }
   static TMethod Bind(C* receiver) {
     return {reinterpret_cast<TMethod::Code>(&Call), receiver, Signature()};

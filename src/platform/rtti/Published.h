@@ -10,7 +10,7 @@
 //   }
 //
 // The property's kind follows from its C++ type (bool, std::string, integers, enums
-// declared with ORV_ENUM, char, double, TStrings, TEvent<...>, Value, component pointers,
+// declared with ORV_ENUM, char, double, TStrings, TEventProperty<...>, Value, component pointers,
 // TPersistent sub-objects, collections); colours and date-times pass their kind
 // explicitly, sets go through SetProp.
 #pragma once
@@ -35,7 +35,7 @@ namespace rtti_detail {
 template <class T>
 struct IsEvent : std::false_type {};
 template <class Sig>
-struct IsEvent<TEvent<Sig>> : std::true_type {};
+struct IsEvent<TEventProperty<Sig>> : std::true_type {};
 
 template <auto M>
 constexpr bool kIsField = std::is_member_object_pointer_v<decltype(M)>;

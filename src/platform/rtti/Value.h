@@ -12,7 +12,7 @@ namespace orv {
 class TObject;
 
 struct TMethod {
-  using Code = void (*)();  // the thunk, erased; TEvent casts it back to its own signature
+  using Code = void (*)();  // the thunk, erased; TEventProperty casts it back to its own signature
   Code Code_ = nullptr;
   TObject* Data = nullptr;  // the receiver; not owned
   // Identifies the handler's parameter list, so a thunk is never called with other

@@ -16,9 +16,9 @@ namespace orv {
 
 class TService;
 
-using TStartEvent = TEvent<void(TService* sender, bool& started)>;
-using TStopEvent = TEvent<void(TService* sender, bool& stopped)>;
-using TServiceEvent = TEvent<void(TService* sender)>;
+using TStartEvent = TEventProperty<void(TService* sender, bool& started)>;
+using TStopEvent = TEventProperty<void(TService* sender, bool& stopped)>;
+using TServiceEvent = TEventProperty<void(TService* sender)>;
 
 class TService : public TComponent {
   ORV_CLASS(TService)

@@ -1,0 +1,50 @@
+// A server module of a test class on a free port below a scratch folder, and what the
+// black-box tests read back: its sessions, its folders and its log.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "extbridge/HttpClient.h"
+#include "support/TestSupport.h"
+#include "framework/server/ServerModule.h"
+
+namespace orv::test {
+
+// The module class the tests create; `Configure` runs in its constructor, before the
+// module reads its (absent) form resource and starts.
+class TTestServerModule : public TOrvWebServerModule {
+  ORV_CLASS(TTestServerModule)
+  explicit TTestServerModule(TComponent* owner);
+  ~TTestServerModule() override;
+
+  static std::function<void(TTestServerModule&)> Configure;
+  // The port it listened on when its destruction began (0 when it did not listen).
+  static std::uint16_t LastPortAtDestruction;
+};
+
+class ServerFixture {
+ public:
+  // Starts a module whose start folder is the scratch folder, on a free port of 127.0.0.1.
+  explicit ServerFixture(std::function<void(TTestServerModule&)> configure = {});
+  ~ServerFixture();
+
+  TOrvWebServerModule& Module() { return *FModule; }
+  std::uint16_t Port() const { return FPort; }
+  const TempDir& Folder() const { return FDir; }
+  std::string LogText() const;
+  void Stop();
+
+  HttpReply Get(const std::string& target, const std::vector<std::pair<std::string, std::string>>& headers = {}) const;
+  HttpReply Post(const std::string& target, const std::string& body, bool ajax) const;
+  // Opens a session with "/" (plus `query`) and returns its id.
+  std::string OpenSession(const std::string& query = "");
+
+ private:
+  TempDir FDir;
+  std::unique_ptr<TOrvWebServerModule> FModule;
+  std::uint16_t FPort = 0;
+};
+
+}  // namespace orv::test
