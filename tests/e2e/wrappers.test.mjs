@@ -3,61 +3,11 @@
 // tool bars and items, button, menu, grid with columns, store and paging tool bar). Every
 // component renders, the page logs no error, and a button click and a menu item click reach
 // their server-side handlers. It also reports which wrapped JS classes Ext JS 6.2 lacks.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { once } from "node:events";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { useServerAndBrowser, watchErrors } from "./support.mjs";
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const serverBinary = process.env.EXT_WRAPPERS_TEST_SERVER;
-
-let server;
-let port;
-let browser;
-
-before(async () => {
-  assert.ok(serverBinary, "EXT_WRAPPERS_TEST_SERVER names the wrapper test server binary");
-  server = spawn(serverBinary, ["--port", "0", "--web", path.join(root, "web"),
-                                "--orv", path.join(root, "web/orv")],
-                 { stdio: ["ignore", "pipe", "inherit"] });
-  let out = "";
-  server.stdout.setEncoding("utf8");
-  port = await new Promise((resolve, reject) => {
-    server.on("exit", (code) => reject(new Error(`wrapper test server exited with ${code}`)));
-    server.stdout.on("data", (chunk) => {
-      out += chunk;
-      const m = out.match(/LISTENING (\d+)/);
-      if (m) resolve(Number(m[1]));
-    });
-  });
-  browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-quic"],
-  });
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server && server.exitCode === null) {
-    server.kill("SIGTERM");
-    await once(server, "exit");
-  }
-});
-
-function watchErrors(page) {
-  const errors = [];
-  page.on("console", (msg) => { if (msg.type() === "error") errors.push(msg.text()); });
-  page.on("pageerror", (err) => errors.push(String(err)));
-  page.on("requestfailed", (req) => errors.push(`request failed: ${req.url()}`));
-  page.on("response", (res) => {
-    if (res.status() >= 400) errors.push(`HTTP ${res.status()}: ${res.url()}`);
-  });
-  return errors;
-}
+const context = useServerAndBrowser("EXT_WRAPPERS_TEST_SERVER");
 
 // The components the page declares, by id, with the Ext JS 6.2 class each must become.
 const components = {
@@ -70,9 +20,9 @@ const components = {
 };
 
 test("the wrapped classes render with Ext JS 6.2 and events reach the server", async () => {
-  const page = await browser.newPage();
+  const page = await context.browser.newPage();
   const errors = watchErrors(page);
-  await page.goto(`http://127.0.0.1:${port}/`);
+  await page.goto(`http://127.0.0.1:${context.port}/`);
   assert.ok((await page.evaluate(() => Ext.getVersion().version)).startsWith("6.2.0"));
   await page.waitForFunction(() => Ext.getCmp("window") && Ext.getCmp("window").rendered);
 
@@ -135,8 +85,8 @@ const wrappedNames = [
 ];
 
 test("which wrapped names Ext JS 6.2 still resolves", async () => {
-  const page = await browser.newPage();
-  await page.goto(`http://127.0.0.1:${port}/`);
+  const page = await context.browser.newPage();
+  await page.goto(`http://127.0.0.1:${context.port}/`);
   await page.waitForFunction(() => window.Ext && Ext.isReady);
   const missing = await page.evaluate((names) => names.filter((n) => {
     try {

@@ -3,9 +3,7 @@
 // form panel and fields, tool bars, menu, grid with columns, store and paging tool bar).
 // A button click and a menu item click come back to server-side handlers.
 // Prints "LISTENING <port>" once it accepts connections; ends on SIGTERM or SIGINT.
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "extbridge/core/ExtHTTPServer.h"
@@ -16,6 +14,7 @@
 #include "extbridge/wrappers/ExtForm.h"
 #include "extbridge/wrappers/ExtGrid.h"
 #include "extbridge/wrappers/ExtMenu.h"
+#include "extbridge/TestServerMain.h"
 #include "extbridge/wrappers/WrapperRegistry.h"
 
 namespace orv::test {
@@ -168,42 +167,11 @@ void TWrapperTestSession::Home() {
 }  // namespace orv::test
 
 int main(int argc, char** argv) {
-  std::uint16_t port = 0;
-  std::string web, orvDir;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string arg = argv[i];
-    if (arg == "--port") port = static_cast<std::uint16_t>(std::atoi(argv[i + 1]));
-    if (arg == "--web") web = argv[i + 1];
-    if (arg == "--orv") orvDir = argv[i + 1];
-  }
-  if (web.empty()) {
-    std::fprintf(stderr, "usage: %s --web DIR [--orv DIR] [--port N]\n", argv[0]);
-    return 2;
-  }
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // every thread started below inherits it
-
   orv::TExtSingletons singletons;
-  singletons.Start(orv::ExtWrapperSingletonUnits());
-  orv::TIdExtApplication app(
-      "Orvane Mikrotik Logger Service",
+  return orv::test::RunTestServer(
+      argc, argv,
       [](orv::TIdExtSessionList* owner, const std::string& id, const std::string& ip) {
         return std::make_unique<orv::test::TWrapperTestSession>(owner, id, ip);
       },
-      port, 600000, 64);
-  orv::TIdExtHTTPServer& server = app.Server();
-  server.BindAddress = "127.0.0.1";
-  server.WebRoot = web;
-  if (!orvDir.empty()) server.StaticAliases = {{"/ext-6.2.0/orv-0.0.0.000/", orvDir}};
-  server.SetActive(true);
-  std::printf("LISTENING %u\n", static_cast<unsigned>(server.BoundPort()));
-  std::fflush(stdout);
-
-  int sig = 0;
-  sigwait(&stop, &sig);
-  server.SetActive(false);
-  return 0;
+      [&] { singletons.Start(orv::ExtWrapperSingletonUnits()); });
 }
