@@ -42,6 +42,10 @@ TEST(RequestUtils, Stamp14RoundTripAndRefusals) {
   EXPECT_EQ(DateTimeToStamp14(Stamp14ToDateTime("20240229xx0000")), "20240229000000");
   EXPECT_EQ(Stamp14ToDateTime("2024022923595"), 0);
   EXPECT_EQ(Stamp14ToDateTime("2024xx29235958"), 0);
+  // A stamp of a day or time that does not exist is refused, not turned into another date.
+  EXPECT_THROW(Stamp14ToDateTime("20241399000000"), EConvertError);
+  EXPECT_THROW(Stamp14ToDateTime("20230229000000"), EConvertError);
+  EXPECT_THROW(Stamp14ToDateTime("20240229246000"), EConvertError);
 }
 
 TEST(RequestEntry, FileRequestsAndRestartUrls) {

@@ -1,6 +1,9 @@
 #include "ServerFixture.h"
 
+#include "extbridge/core/ExtThread.h"
+#include "extbridge/core/JSEncoding.h"
 #include "framework/server/Logger.h"
+#include "framework/server/WebService.h"
 #include "framework/server/Session.h"
 #include "framework/server/Sessions.h"
 #include "platform/rtti/Published.h"
@@ -11,14 +14,48 @@ std::function<void(TTestServerModule&)> TTestServerModule::Configure;
 std::uint16_t TTestServerModule::LastPortAtDestruction = 0;
 
 ORV_PUBLISHED(TTestServerModule, TOrvWebServerModule) {}
+ORV_PUBLISHED(TTestMainModule, TOrvWebMainModule) {}
+ORV_PUBLISHED(TTestMainForm, TComponent) {}
+
+const TExtClassInfo TEventProbe::ClassInfo = {"TEventProbe", &TExtObject::ClassInfo};
+std::function<void(const std::string&, const std::string&)> TTestMainForm::OnEvent;
+
+void TEventProbe::HandleEvent(const std::string& eventName) {
+  if (TTestMainForm::OnEvent) TTestMainForm::OnEvent(eventName, CurrentThread().GetQuery("_seq_"));
+}
+
+TTestMainForm::TTestMainForm(TComponent* owner) : TComponent(owner) {
+  Probe = TExtObject::Create<TEventProbe>();
+}
+
+std::string TTestMainForm::ProbeName() const {
+  std::string name;
+  for (char c : Probe->JSName())
+    if (c != kNameBracket) name += c;
+  return name;
+}
 
 TTestServerModule::TTestServerModule(TComponent* owner) : TOrvWebServerModule(owner) {
+  // The tests' application registers its classes once, as the report application will.
+  static const bool registered = [] {
+    SetMainModuleClass(&TOrvWebMainModule::Create<TTestMainModule>);
+    SetMainFormClass(&TTestMainForm::StaticClass());
+    return true;
+  }();
+  (void)registered;
   Port = 0;
   Bindings.Add("127.0.0.1");
   if (Configure) Configure(*this);
 }
 
 TTestServerModule::~TTestServerModule() { LastPortAtDestruction = BoundPort(); }
+
+void TTestServerModule::BindApplication() {
+  // The binding points the module at the program folder; a test's scratch folder wins.
+  const std::string folder = StartFolder();
+  BindApplicationClasses(*this);
+  if (!folder.empty()) SetStartPath(folder);
+}
 
 ServerFixture::ServerFixture(std::function<void(TTestServerModule&)> configure) {
   TTestServerModule::Configure = [&, configure](TTestServerModule& m) {
@@ -59,6 +96,12 @@ std::string ServerFixture::OpenSession(const std::string& query) {
   for (const auto& s : FModule->SessionManager()->Sessions().Snapshot())
     if (std::find(before.begin(), before.end(), s) == before.end()) return s->SessionID();
   return {};
+}
+
+std::shared_ptr<TOrvWebSession> ServerFixture::Session(const std::string& id) const {
+  for (const auto& s : FModule->SessionManager()->Sessions().Snapshot())
+    if (s->SessionID() == id) return s;
+  return nullptr;
 }
 
 }  // namespace orv::test

@@ -8,6 +8,8 @@
 
 #include "extbridge/HttpClient.h"
 #include "support/TestSupport.h"
+#include "extbridge/core/ExtObject.h"
+#include "framework/server/MainModule.h"
 #include "framework/server/ServerModule.h"
 
 namespace orv::test {
@@ -18,10 +20,38 @@ class TTestServerModule : public TOrvWebServerModule {
   ORV_CLASS(TTestServerModule)
   explicit TTestServerModule(TComponent* owner);
   ~TTestServerModule() override;
+  // The application's road: the registered main-module and main-form classes are bound.
+  void BindApplication() override;
 
   static std::function<void(TTestServerModule&)> Configure;
   // The port it listened on when its destruction began (0 when it did not listen).
   static std::uint16_t LastPortAtDestruction;
+};
+
+// The stand-ins of the report application: a main module, and a main form whose one
+// proxy passes its events to `OnEvent`.
+class TTestMainModule : public TOrvWebMainModule {
+  ORV_CLASS(TTestMainModule)
+  explicit TTestMainModule(TComponent* owner) : TOrvWebMainModule(owner) {}
+};
+
+class TEventProbe : public TExtObject {
+ public:
+  static const TExtClassInfo ClassInfo;
+  using TExtObject::TExtObject;
+  const TExtClassInfo& ExtClass() const override { return ClassInfo; }
+  std::string JSClassName() const override { return "Ext.Button"; }
+  void HandleEvent(const std::string& eventName) override;
+};
+
+class TTestMainForm : public TComponent {
+  ORV_CLASS(TTestMainForm)
+  explicit TTestMainForm(TComponent* owner);
+  TEventProbe* Probe = nullptr;  // the session's proxy registry owns it
+  // The probe's events: the event name and the "_seq_" text of the request.
+  static std::function<void(const std::string& event, const std::string& seq)> OnEvent;
+  // The probe's name as requests send it in "Obj".
+  std::string ProbeName() const;
 };
 
 class ServerFixture {
@@ -40,6 +70,8 @@ class ServerFixture {
   HttpReply Post(const std::string& target, const std::string& body, bool ajax) const;
   // Opens a session with "/" (plus `query`) and returns its id.
   std::string OpenSession(const std::string& query = "");
+  // The session of that id (null when gone).
+  std::shared_ptr<TOrvWebSession> Session(const std::string& id) const;
 
  private:
   TempDir FDir;

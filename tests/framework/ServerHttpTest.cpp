@@ -355,5 +355,60 @@ TEST(ServiceHost, StartCreatesTheModuleAndStopFreesIt) {
   EXPECT_FALSE(Listening(port));
 }
 
+// The host runs the service's start handler before it makes the server module, and its
+// stop handler while the module (and its HTTP port) still lives.
+TEST(ServiceHost, HandlersRunAroundTheServerModule) {
+  TempDir dir;
+  TTestServerModule::Configure = [&](TTestServerModule& m) { m.SetStartPath(dir.Path()); };
+  TOrvWebService service(nullptr);
+  service.AssignServerModuleClass(&TOrvWebServerModule::CreateForService<TTestServerModule>);
+  std::vector<std::string> order;
+  std::uint16_t port = 0;
+  service.OnStart = [&](TService*, bool&) {
+    order.push_back(service.ServerModule() ? "start with module" : "start");
+  };
+  service.OnStop = [&](TService*, bool&) {
+    port = service.ServerModule() ? service.ServerModule()->BoundPort() : 0;
+    order.push_back(port != 0 && Listening(port) ? "stop while listening" : "stop");
+  };
+  ASSERT_TRUE(service.DoStart());
+  TTestServerModule::Configure = nullptr;
+  ASSERT_NE(service.ServerModule(), nullptr);
+  EXPECT_EQ(RegisteredServerModule(), service.ServerModule());
+  ASSERT_TRUE(service.DoStop());
+  EXPECT_EQ(order, (std::vector<std::string>{"start", "stop while listening"}));
+  EXPECT_FALSE(Listening(port));
+  EXPECT_EQ(RegisteredServerModule(), nullptr);
+}
+
+// A start handler that says "not started", or raises, leaves no server module behind; so
+// does a service with no server-module class.
+TEST(ServiceHost, NoServerModuleWithoutAStart) {
+  TempDir dir;
+  TTestServerModule::Configure = [&](TTestServerModule& m) { m.SetStartPath(dir.Path()); };
+  {
+    TOrvWebService service(nullptr);
+    service.AssignServerModuleClass(&TOrvWebServerModule::CreateForService<TTestServerModule>);
+    service.OnStart = [](TService*, bool& started) { started = false; };
+    EXPECT_FALSE(service.DoStart());
+    EXPECT_EQ(service.ServerModule(), nullptr);
+    EXPECT_EQ(ThreadsNamed(TOrvWebSessionManager::kPurgeThreadName), 0);
+  }
+  {
+    TOrvWebService service(nullptr);
+    service.AssignServerModuleClass(&TOrvWebServerModule::CreateForService<TTestServerModule>);
+    service.OnStart = [](TService*, bool&) { throw EConvertError("bad config"); };
+    EXPECT_THROW(service.DoStart(), EConvertError);
+    EXPECT_EQ(service.ServerModule(), nullptr);
+  }
+  {
+    TOrvWebService service(nullptr);
+    EXPECT_TRUE(service.DoStart());
+    EXPECT_EQ(service.ServerModule(), nullptr);
+    EXPECT_TRUE(service.DoStop());
+  }
+  TTestServerModule::Configure = nullptr;
+}
+
 }  // namespace
 }  // namespace orv::test

@@ -79,6 +79,28 @@ TEST(DateTime, EncodeAndDecodeRoundTrip) {
   EXPECT_THROW(SqlTextToDateTime("yesterday"), EConvertError);
 }
 
+TEST(DateTime, DatesAndTimesThatDoNotExistAreRefused) {
+  struct Case { DateParts parts; const char* message; };
+  const Case cases[] = {
+      {{2023, 2, 29}, "Invalid argument to date encode"},
+      {{2024, 13, 1}, "Invalid argument to date encode"},
+      {{2024, 4, 31}, "Invalid argument to date encode"},
+      {{2024, 0, 10}, "Invalid argument to date encode"},
+      {{2024, 3, 5, 24, 0, 0}, "Invalid argument to time encode"},
+      {{2024, 3, 5, 10, 60, 0}, "Invalid argument to time encode"},
+  };
+  for (const auto& c : cases) {
+    try {
+      EncodeDateTime(c.parts);
+      ADD_FAILURE() << c.parts.Year << "-" << c.parts.Month << "-" << c.parts.Day << " " << c.parts.Hour;
+    } catch (const EConvertError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  EXPECT_NO_THROW(EncodeDate(2024, 2, 29));
+  EXPECT_DOUBLE_EQ(SqlTextToDateTime("0000-00-00 00:00:00"), 0.0);  // the server's zero date
+}
+
 TEST(DateTime, TheClockCanBePinned) {
   SetClockForTesting([] { return EncodeDateTime({2024, 3, 5, 12, 0, 0}); });
   EXPECT_EQ(DateTimeToStr(Now()), "05.03.2024 12:00:00");

@@ -56,6 +56,45 @@ TEST(ServiceProcess, PortInUseFailsTheStart) {
   EXPECT_EQ(first.Stop(SIGINT), 0);
 }
 
+// With a server-module class registered, the HTTP port of "config.ini" answers once the
+// service has started; SIGTERM stops the syslog receiver, then the HTTP server, and exits 0.
+TEST(ServiceProcess, WebServerRunsBetweenStartAndStop) {
+  ORV_REQUIRE_DB(db);
+  const int port = FreeUdpPort();
+  const int www = FreeTcpPort();
+  ServiceProcess service(ConfigFor(db, port) + "WWWPort=" + std::to_string(www) + "\r\n", ORV_WEB_SERVICE_BINARY);
+  service.Start();
+  ASSERT_TRUE(WaitFor([&] { return TcpPortListening(www); })) << service.Output();
+  EXPECT_TRUE(UdpPortInUse(port));
+  EXPECT_EQ(service.Stop(SIGTERM), 0) << service.Output();
+  EXPECT_FALSE(UdpPortInUse(port));
+  EXPECT_FALSE(TcpPortListening(www));
+}
+
+// A failed start makes no server module: the HTTP port never opens.
+TEST(ServiceProcess, FailedStartLeavesNoHttpListener) {
+  ORV_REQUIRE_DB(db);
+  const int www = FreeTcpPort();
+  ServiceProcess service("[General]\r\nSysLogPort=abc\r\nSQLHostName=" + db.HostPort() + "\r\nWWWPort=" +
+                             std::to_string(www) + "\r\n",
+                         ORV_WEB_SERVICE_BINARY);
+  service.Start();
+  EXPECT_EQ(service.WaitExit(), 1);
+  EXPECT_FALSE(TcpPortListening(www));
+}
+
+// The program as shipped registers no server module yet: it runs without a web server.
+TEST(ServiceProcess, ShippedProgramRunsWithoutWebServer) {
+  ORV_REQUIRE_DB(db);
+  const int port = FreeUdpPort();
+  const int www = FreeTcpPort();
+  ServiceProcess service(ConfigFor(db, port) + "WWWPort=" + std::to_string(www) + "\r\n");
+  service.Start();
+  ASSERT_TRUE(WaitFor([&] { return UdpPortInUse(port); })) << service.Output();
+  EXPECT_FALSE(TcpPortListening(www));
+  EXPECT_EQ(service.Stop(SIGTERM), 0) << service.Output();
+}
+
 TEST(ServiceProcess, InstallAndUninstallWriteAndRemoveTheUnit) {
   TempDir units;
   setenv("ORVANE_SYSTEMD_DIR", units.Path().c_str(), 1);

@@ -113,8 +113,33 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
   return true;
 }
 
-ServiceProcess::ServiceProcess(const std::string& configIni) {
-  std::filesystem::copy_file(ORV_SERVICE_BINARY, FDir.File("orvane-mikrotik-logger"));
+int FreeTcpPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+bool TcpPortListening(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+ServiceProcess::ServiceProcess(const std::string& configIni) : ServiceProcess(configIni, ORV_SERVICE_BINARY) {}
+
+ServiceProcess::ServiceProcess(const std::string& configIni, const std::string& binary) {
+  std::filesystem::copy_file(binary, FDir.File("orvane-mikrotik-logger"));
   std::filesystem::permissions(FDir.File("orvane-mikrotik-logger"), std::filesystem::perms::owner_all);
   if (!configIni.empty()) WriteFile(FDir.File("config.ini"), configIni);
 }

@@ -34,6 +34,9 @@ bool FileExists(const std::string& path);
 int FreeUdpPort();
 // Whether something has the UDP port bound (on IPv4).
 bool UdpPortInUse(int port);
+// A TCP port free on 127.0.0.1 at the moment of asking, and whether something listens there.
+int FreeTcpPort();
+bool TcpPortListening(int port);
 
 void SendUdp(const std::string& host, int port, const std::string& payload);
 
@@ -45,6 +48,8 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
 class ServiceProcess {
  public:
   explicit ServiceProcess(const std::string& configIni);
+  // The same with another build of the program (a test variant of the service).
+  ServiceProcess(const std::string& configIni, const std::string& binary);
   ~ServiceProcess();  // kills it when still running
 
   const TempDir& Folder() const { return FDir; }

@@ -232,31 +232,4 @@ void TOrvWebServerModule::ClearInUse(TOrvWebSession* session) {
   if (session && FSessionManager) FSessionManager->Sessions().ReleaseSession(session);
 }
 
-void TOrvWebServerModule::HandleFileRequest(TExtRequest& request, TExtResponse& response) {
-  TStaticFileRules rules;
-  rules.WebRoot = ServerRootPath();
-  rules.Aliases = {{FExtUrlPrefix, ExtRootPath()},
-                   {"/files/", FilesFolderPath()},
-                   {"/temp/", TempFolderPath()},
-                   {"/cache/", CacheRootFolder()}};
-  rules.ProtectedPaths = DefaultProtectedPaths();
-  rules.ProtectedPaths.push_back(ExcludeTrailingChar(FLogger->RootPath() + FLogger->Path(), '/'));
-  const std::string file = ResolveStaticFile(rules, request.Document);
-  struct stat st {};
-  if (file.empty() || ::stat(file.c_str(), &st) != 0) {
-    response.ResponseNo = 404;
-    Logger().WriteLog("HandleFileRequest", "File not found: " + StripMarkers(request.Document));
-    return;
-  }
-  if (!FileModifiedSince(file, request)) {
-    response.ResponseNo = 304;
-    return;
-  }
-  response.ContentStream = std::make_unique<std::ifstream>(file, std::ios::binary);
-  response.ContentLength = st.st_size;
-  response.LastModified = st.st_mtime;
-  response.ContentType = MimeTypeOf(file);
-  CountFileSent(st.st_size);
-}
-
 }  // namespace orv

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <fstream>
 #include <span>
+#include <sstream>
+#include <thread>
 
 #include "extbridge/core/ExtHTTPServer.h"
 #include "extbridge/core/ExtThread.h"
@@ -21,6 +23,7 @@
 #include "framework/server/Session.h"
 #include "framework/server/Sessions.h"
 #include "framework/server/TextUtils.h"
+#include "framework/server/WebService.h"
 #include "platform/rtti/FormReader.h"
 #include "platform/rtti/Published.h"
 #include "platform/runtime/Paths.h"
@@ -118,6 +121,7 @@ ORV_PUBLISHED(TOrvWebServerModule, TComponent) {
   c.Prop<&M::AllowWebMonitor>("AllowWebMonitor");
   c.Prop<&M::ExtLocale>("ExtLocale");
   c.Prop<&M::ServerLimits>("ServerLimits");
+  c.Prop<&M::Compression>("Compression");
   c.Prop<&M::OnBeforeInit>("OnBeforeInit");
   c.Prop<&M::OnCreate>("OnCreate");
   c.Prop<&M::OnDestroy>("OnDestroy");
@@ -287,6 +291,7 @@ TOrvWebServerModule::~TOrvWebServerModule() {
   }
   FSessionManager.reset();  // stops the purge thread, then frees every session
   SetOrvServerInstance(nullptr);
+  UnbindServerModule(this);
   if (!FStartFolder.empty()) EmptyCacheFolder(ModuleCacheFolder(), false);
   FLogger.reset();
 }
@@ -476,6 +481,26 @@ bool TOrvWebServerModule::FireOnException(TComponent* mainModule, const std::exc
   }
   if (e) LogException(*e);
   return handled;
+}
+
+// ---- session requests ---------------------------------------------------------------
+
+void TOrvWebServerModule::WaitForRequestSlot() {
+  // The request being admitted is not counted yet, so MaxRequests + 1 may pass at once.
+  if (ServerLimits.MaxRequests <= 0) return;
+  while (FStats.CurrentRequests() > ServerLimits.MaxRequests && !FTerminating)
+    std::this_thread::sleep_for(RequestWaits.Slot);
+}
+
+void TOrvWebServerModule::CompressReply(const TExtRequest& request, TExtResponse& response) {
+  if (response.ContentStream) return;
+  std::unique_ptr<TCompressedBody> body = CompressReplyText(
+      Compression, TExtRequest::Find(request.RawHeaders, "Accept-Encoding"), response.ContentText);
+  if (!body) return;
+  response.ContentText.clear();
+  response.ContentLength = static_cast<std::int64_t>(body->Bytes.size());
+  if (!body->EncodingName.empty()) response.CustomHeaders.emplace_back("Content-Encoding", body->EncodingName);
+  response.ContentStream = std::make_unique<std::istringstream>(std::move(body->Bytes));
 }
 
 // ---- statistics ---------------------------------------------------------------------

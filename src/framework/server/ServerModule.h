@@ -19,6 +19,8 @@
 #include "platform/rtti/ClassInfo.h"
 #include "platform/text/DateTime.h"
 #include "platform/text/Strings.h"
+#include "framework/server/Compression.h"
+#include "framework/server/MainModule.h"
 #include "framework/server/ServerModuleClass.h"
 
 namespace orv {
@@ -165,6 +167,7 @@ class TOrvWebServerModule : public TComponent {
   bool AllowWebMonitor = true;
   std::string ExtLocale;
   TOrvWebServerLimits ServerLimits;
+  TOrvHTTPCompression Compression;
   TNotifyEvent OnBeforeInit;
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -172,6 +175,22 @@ class TOrvWebServerModule : public TComponent {
 
   // How often the purge thread looks for idle sessions.
   std::chrono::milliseconds PurgeInterval{5000};
+
+  // The fixed waits of a session's request turns; tests shorten them.
+  struct TRequestWaits {
+    // A request ahead of its turn re-checks this often, without the session's lock.
+    std::chrono::milliseconds Retry{50};
+    // ...and runs anyway after this long when it is the session's only request.
+    std::chrono::milliseconds SoleRequest{5000};
+    // WaitForRequestSlot's step while too many session requests run.
+    std::chrono::milliseconds Slot{10};
+  };
+  TRequestWaits RequestWaits;
+
+  // The application's classes (BindApplicationClasses); the main module is made on each
+  // session's first request, the main form by its Home.
+  TOrvWebMainModuleClass MainModuleClass = nullptr;
+  const ClassInfo* MainFormClass = nullptr;
 
   // Empty here; the application's module binds its main-module and main-form classes.
   virtual void BindApplication() {}
@@ -212,6 +231,14 @@ class TOrvWebServerModule : public TComponent {
   void DropSessionOfCookie(const TExtRequest& request);
   void ClearInUse(TOrvWebSession* session);
   void HandleFileRequest(TExtRequest& request, TExtResponse& response);
+  // The local file a file request's path maps to through the URL prefixes; '' when the
+  // path leaves its folder or names nothing servable.
+  std::string MapFileRequest(const std::string& document) const;
+  // Waits while more than ServerLimits.MaxRequests session requests run.
+  void WaitForRequestSlot();
+  // Moves a session reply longer than Compression.MinTextSize into a compressed body
+  // when the client accepts gzip or deflate.
+  void CompressReply(const TExtRequest& request, TExtResponse& response);
 
   // Statistics.
   void CountRequestReceived(const TExtRequest& request);

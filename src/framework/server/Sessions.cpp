@@ -113,6 +113,8 @@ TOrvWebSessions::SessionPtr TOrvWebSessions::RemoveSessionAt(std::size_t index) 
 void TOrvWebSessions::FreeDropped(std::vector<SessionPtr>& dropped) {
   // Session destructors log their own failures and never raise; a session still used by a
   // request is freed by that request when it ends.
+  // Requests still waiting for a turn of a dropped session give up at once.
+  for (const SessionPtr& session : dropped) session->Dropped();
   while (!dropped.empty()) dropped.pop_back();
 }
 

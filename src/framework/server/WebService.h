@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "framework/server/MainModule.h"
 #include "framework/server/ServerModule.h"
 #include "platform/service/Service.h"
 
@@ -39,8 +40,18 @@ class TOrvWebService : public TService {
   std::unique_ptr<TOrvWebServerModule> FServerModule;
 };
 
-// The process-wide server-module class, registered by the application before the entry runs.
+// The application's classes, registered by its start-up code before the entry runs.
 void SetServerModuleClass(TOrvWebServerModuleClass serverModuleClass);
 TOrvWebServerModuleClass RegisteredServerModuleClass();
+void SetMainModuleClass(TOrvWebMainModuleClass mainModuleClass);
+void SetMainFormClass(const ClassInfo* mainFormClass);
+
+// Run by the application's BindApplication while the server module is being built: hands
+// it the registered main-module and main-form classes, the program folder as its start
+// path and the program's name as its module name.
+void BindApplicationClasses(TOrvWebServerModule& serverModule);
+// The server module bound last (not owned); null again once it is freed.
+TOrvWebServerModule* RegisteredServerModule();
+void UnbindServerModule(TOrvWebServerModule* serverModule);
 
 }  // namespace orv

@@ -25,6 +25,8 @@ ORV_DECLARE_EXCEPTION(EConvertError, Exception);
 ORV_DECLARE_EXCEPTION(EInOutError, Exception);
 ORV_DECLARE_EXCEPTION(EOutOfResources, Exception);
 ORV_DECLARE_EXCEPTION(ESocketError, Exception);
+// A silent exception: it ends what runs without any message.
+ORV_DECLARE_EXCEPTION(EAbort, Exception);
 
 // The class name of any exception: ours know it, others are reported by their kind.
 inline const char* ExceptionClassName(const std::exception& e) {

@@ -48,7 +48,19 @@ std::string Pad(int value, int width) {
 
 }  // namespace
 
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
 TDateTime EncodeDateTime(const DateParts& p) {
+  if (p.Year < 1 || p.Year > 9999 || p.Month < 1 || p.Month > 12 || p.Day < 1 || p.Day > DaysInMonth(p.Year, p.Month))
+    throw EConvertError("Invalid argument to date encode");
+  if (p.Hour < 0 || p.Hour > 23 || p.Minute < 0 || p.Minute > 59 || p.Second < 0 || p.Second > 59 ||
+      p.Millisecond < 0 || p.Millisecond > 999)
+    throw EConvertError("Invalid argument to time encode");
   const double day = static_cast<double>(DaysFromCivil(p.Year, p.Month, p.Day) + kDelphiEpochOffset);
   const double ms = ((p.Hour * 60.0 + p.Minute) * 60.0 + p.Second) * 1000.0 + p.Millisecond;
   return day + ms / kMsPerDay;
@@ -143,6 +155,7 @@ TDateTime SqlTextToDateTime(std::string_view text) {
   const std::string s(text);
   const int fields = std::sscanf(s.c_str(), "%4d-%2d-%2d%n", &p.Year, &p.Month, &p.Day, &consumed);
   if (fields != 3) throw EConvertError("'" + s + "' is not a valid date and time");
+  if (p.Year == 0 && p.Month == 0 && p.Day == 0) return 0;  // the server's zero date: no date at all
   if (static_cast<std::size_t>(consumed) < s.size()) {
     int micro = 0;
     char dot = 0;

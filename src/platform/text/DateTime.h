@@ -16,9 +16,13 @@ struct DateParts {
   int Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
 };
 
+// Raise EConvertError "Invalid argument to date encode" (or "... time encode") for a date
+// or time that does not exist.
 TDateTime EncodeDateTime(const DateParts& p);
 TDateTime EncodeDate(int year, int month, int day);
 DateParts DecodeDateTime(TDateTime value);
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
 
 // The local clock. Tests may replace it; nullptr restores the real clock.
 TDateTime Now();
