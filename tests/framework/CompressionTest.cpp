@@ -1,27 +1,12 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
+
+#include "Inflate.h"
 
 #include "framework/server/Compression.h"
 #include "support/TestSupport.h"
 
 namespace orv {
 namespace {
-
-// zlib's inflate with automatic gzip/zlib header detection.
-std::string Inflate(const std::string& data) {
-  z_stream zs{};
-  inflateInit2(&zs, 15 + 32);
-  std::string out(1 << 20, '\0');  // room for every body these tests inflate
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  const int rc = inflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  inflateEnd(&zs);
-  EXPECT_EQ(rc, Z_STREAM_END);
-  return out;
-}
 
 TEST(Compression, EncodingChoice) {
   struct Case { const char* accept; bool gzip, any; };
@@ -45,7 +30,7 @@ TEST(Compression, RepliesLongerThanTheThresholdAreCompressedInTheFormatAsked) {
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->EncodingName, std::string(accept) == "deflate" ? "deflate" : "gzip");
     EXPECT_EQ(static_cast<unsigned char>(body->Bytes[0]), std::string(accept) == "deflate" ? 0x78 : 0x1F);
-    EXPECT_EQ(Inflate(body->Bytes), longer);
+    EXPECT_EQ(test::Inflate(body->Bytes), longer);
   }
   EXPECT_EQ(CompressReplyText(compression, "identity", longer), nullptr);
   // Characters, not bytes: 300 two-byte letters are 600 bytes but 300 characters.
@@ -79,7 +64,7 @@ TEST(Compression, TextFilesOnlyAndTheRatio) {
 
   const TCompressedBody sheet = CompressFile(compression, gzip, dir.File("a.css"), "text/css");
   EXPECT_EQ(sheet.EncodingName, "gzip");
-  EXPECT_EQ(Inflate(sheet.Bytes), css);
+  EXPECT_EQ(test::Inflate(sheet.Bytes), css);
   EXPECT_THROW(CompressFile(compression, gzip, dir.File("missing.css"), "text/css"), EInOutError);
 
   TOrvHTTPCompression counts;

@@ -2,7 +2,8 @@
 // dispatch of Home, HandleEvent and Logout, handler errors, the session's end, and reply
 // compression.
 #include <gtest/gtest.h>
-#include <zlib.h>
+
+#include "Inflate.h"
 
 #include <atomic>
 #include <chrono>
@@ -76,21 +77,6 @@ class SessionFixture {
 
 void WaitUntil(const std::function<bool()>& condition) {
   while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
-
-std::string Inflate(const std::string& data) {
-  z_stream zs{};
-  inflateInit2(&zs, 15 + 32);  // gzip or zlib wrapper
-  std::string out(1 << 16, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  const int rc = inflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  inflateEnd(&zs);
-  EXPECT_EQ(rc, Z_STREAM_END);
-  return out;
 }
 
 TEST(RequestCycle, SequenceNumbersAreReadAsHexadecimal) {
