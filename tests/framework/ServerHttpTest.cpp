@@ -236,7 +236,8 @@ TEST(ServerModule, FoldersArePreparedAndEmptiedAtStartAndStop) {
   TTestServerModule::Configure = [&](TTestServerModule& m) { m.SetStartPath(dir.Path()); };
   auto m = TOrvWebServerModule::CreateForService<TTestServerModule>(true);
   TTestServerModule::Configure = nullptr;
-  EXPECT_EQ(ThreadsNamed(TOrvWebSessionManager::kPurgeThreadName), 1);
+  // The purge thread names itself once it runs; give it the moment to start.
+  EXPECT_TRUE(WaitFor([] { return ThreadsNamed(TOrvWebSessionManager::kPurgeThreadName) == 1; }));
   EXPECT_EQ(m->ModuleCacheFolder(), cache);
   EXPECT_EQ(m->TempFolderPath(), dir.Path() + "/temp/");
   EXPECT_EQ(m->FilesFolderPath(), dir.Path() + "/files/");
