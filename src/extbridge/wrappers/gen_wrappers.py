@@ -355,53 +355,40 @@ def classes_in_order(classes, unit):
 
 # ---- C++ shapes -------------------------------------------------------------------------
 
-def param_type(t):
-    if t == "string":
-        return "const std::string&"
-    if t == "regexp":
-        return "const TRegExp&"
+# How each kind of member type appears in C++: as a parameter, as the stored field, and as
+# what a getter returns. Scalars and enumerations are the same in all three; a proxy class
+# T (anything not listed) is "T*" as parameter and result and an owned field.
+TYPE_SHAPES = {
+    "string": ("const std::string&", "std::string", "std::string"),
+    "regexp": ("const TRegExp&", "TRegExp", "TRegExp"),
+    "intarray": ("const TArrayOfInteger&", "TArrayOfInteger", "TArrayOfInteger"),
+    "func": ("TExtFunction*", "TExtFunction*", "TExtFunction*"),
+    "list": ("TExtObjectList*", "wrap::TOwnedField<TExtObjectList>", "TExtObjectList*"),
+    "cls": ("const TExtClassInfo*", None, None),
+}
+
+
+def type_shape(t, which):
+    if t in TYPE_SHAPES and TYPE_SHAPES[t][which] is not None:
+        return TYPE_SHAPES[t][which]
     if t in CPP_SCALAR:
         return CPP_SCALAR[t]
     if t.startswith("enum:"):
         return t[5:]
-    if t == "func":
-        return "TExtFunction*"
-    if t == "list":
-        return "TExtObjectList*"
-    if t == "intarray":
-        return "const TArrayOfInteger&"
-    if t == "cls":
-        return "const TExtClassInfo*"
-    return t + "*"
+    return f"wrap::TOwnedField<{t}>" if which == 1 else t + "*"
+
+
+def param_type(t):
+    return type_shape(t, 0)
 
 
 def field_type(t):
-    if t == "intarray":
-        return "TArrayOfInteger"
-    if t in CPP_SCALAR:
-        return CPP_SCALAR[t]
-    if t.startswith("enum:"):
-        return t[5:]
-    if t == "func":
-        return "TExtFunction*"
-    if t == "list":
-        return "wrap::TOwnedField<TExtObjectList>"
-    return f"wrap::TOwnedField<{t}>"
+    return type_shape(t, 1)
 
 
 def value_type(t):
     """What a getter returns."""
-    if t == "intarray":
-        return "TArrayOfInteger"
-    if t in CPP_SCALAR:
-        return CPP_SCALAR[t]
-    if t.startswith("enum:"):
-        return t[5:]
-    if t == "func":
-        return "TExtFunction*"
-    if t == "list":
-        return "TExtObjectList*"
-    return t + "*"
+    return type_shape(t, 2)
 
 
 def is_owned(t):
