@@ -30,6 +30,10 @@ INI
     echo "run.sh: wrote $config"
   fi
 fi
+# The web server serves the folders beside the program: the Ext JS files and our client
+# files (installed under web/) are linked in there.
+ln -sfn "$root/web/ext-6.2.0" "$bin/ext-6.2.0"
+[[ -e "$root/web/ext-6.2.0/orv" ]] || ln -s ../orv "$root/web/ext-6.2.0/orv"
 echo "run.sh: starting the service (Ctrl-C stops it)"
 "$bin/orvane-mikrotik-logger" && status=0 || status=$?
 exit $status

@@ -23,23 +23,6 @@
 namespace orv::test {
 namespace {
 
-// What the test main form's probe saw, in order; requests run on the server's threads.
-class EventLog {
- public:
-  void Add(const std::string& entry) {
-    std::lock_guard<std::mutex> guard(lock_);
-    entries_.push_back(entry);
-  }
-  std::vector<std::string> Entries() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return entries_;
-  }
-
- private:
-  mutable std::mutex lock_;  // guards entries_
-  std::vector<std::string> entries_;
-};
-
 // Installs the probe's event behaviour for one test.
 class ProbeHandler {
  public:
@@ -157,7 +140,7 @@ TEST(RequestCycle, WithoutMainModuleClassTheExceptionPageIsSent) {
 // Sent as 0, 1, 3, 2: the 3 waits (outside the lock) until the 2 has run.
 TEST(RequestCycle, RequestsRunInSequenceOrder) {
   SessionFixture s;
-  EventLog log;
+  SharedEntries log;
   ProbeHandler handler([&](const std::string& evt, const std::string& seq) { log.Add(evt + seq); });
   auto session = s.server.Session(s.id);
   EXPECT_EQ(s.Event("click", "0").status, 200);
@@ -181,7 +164,7 @@ TEST(RequestCycle, RequestsRunInSequenceOrder) {
 // A request whose predecessor never comes runs alone after the sole-request wait.
 TEST(RequestCycle, LoneRequestAheadOfItsTurnRunsAfterTheWait) {
   SessionFixture s([](TTestServerModule& m) { m.RequestWaits.SoleRequest = std::chrono::milliseconds(100); });
-  EventLog log;
+  SharedEntries log;
   ProbeHandler handler([&](const std::string& evt, const std::string& seq) { log.Add(evt + seq); });
   s.Event("click", "0");
   s.Event("click", "1");
@@ -193,7 +176,7 @@ TEST(RequestCycle, LoneRequestAheadOfItsTurnRunsAfterTheWait) {
 // With others waiting too, the ajax time-out bounds the wait.
 TEST(RequestCycle, WaitingRequestsRunAfterTheAjaxTimeout) {
   SessionFixture s([](TTestServerModule& m) { m.AjaxTimeout = 200; });
-  EventLog log;
+  SharedEntries log;
   ProbeHandler handler([&](const std::string& evt, const std::string& seq) { log.Add(evt + seq); });
   std::thread a([&] { s.Event("click", "7"); });
   std::thread b([&] { s.Event("click", "8"); });
@@ -230,6 +213,63 @@ TEST(RequestCycle, OnExceptionMayHandleTheError) {
   ProbeHandler handler([](const std::string& evt, const std::string&) { throw Exception(evt); });
   EXPECT_EQ(s.Event("handled").body, "");
   EXPECT_EQ(s.Event("other").body, "try{}finally{alert(\"Replaced message.\");}");
+}
+
+// Every reply ends with each form of the session writing what changed; data requests of
+// bound controls carry their data alone.
+TEST(RequestCycle, FormsFlushTheirChangesIntoEveryReply) {
+  SessionFixture s;
+  struct Hooks {
+    ~Hooks() {
+      TTestMainForm::OnRenderPending = nullptr;
+      TTestMainForm::OnAfterRenderPending = nullptr;
+    }
+  } hooks;
+  std::atomic<int> renderEnds{0};
+  TTestMainForm::OnRenderPending = [] {
+    if (CurrentThread().GetQuery("Evt") == "broken") throw Exception("Render failed");
+    CurrentThread().Response += "flushed();";
+  };
+  TTestMainForm::OnAfterRenderPending = [&] { ++renderEnds; };
+  ProbeHandler handler([](const std::string&, const std::string&) { CurrentThread().Response += "event();"; });
+  EXPECT_EQ(s.Event("click").body, "event();flushed();");
+  EXPECT_EQ(renderEnds, 1);
+  // A failing form is reported as a handler's error is; the forms still hear the end.
+  EXPECT_EQ(s.Event("broken").body, "try{event();}finally{alert(\"Render failed.\");}");
+  EXPECT_EQ(renderEnds, 2);
+  EXPECT_EQ(s.Event("data").body, "event();");
+  EXPECT_EQ(renderEnds, 2);
+  // The next event renders again: a data request does not stick to the session.
+  EXPECT_EQ(s.Event("click").body, "event();flushed();");
+}
+
+// A session's cache: new sub-folders of random names, and URLs of the files that exist.
+TEST(RequestCycle, SessionCacheSubfoldersAndFileUrls) {
+  SessionFixture s;
+  std::string first, second, before, after, unnamed;
+  ProbeHandler handler([&](const std::string&, const std::string&) {
+    TOrvWebServerModule& m = *OrvServerInstance();
+    first = m.NewSessionSubfolder();
+    second = m.NewSessionSubfolder();
+    before = m.SessionCacheFileUrl("pic", "png");
+    WriteFile(m.SessionCacheFolder() + "pic.png", "png bytes");
+    after = m.SessionCacheFileUrl("pic", "png");
+    unnamed = m.SessionCacheFileUrl("", "png");
+  });
+  ASSERT_EQ(s.Event("click").status, 200);
+  const std::string folder = s.server.Module().ModuleCacheFolder() + s.id + "/";
+  for (const std::string& sub : {first, second}) {
+    ASSERT_EQ(sub.compare(0, folder.size(), folder), 0) << sub;
+    const std::string name = sub.substr(folder.size());
+    EXPECT_EQ(name.size(), 20u) << name;  // 4 letters, "yymmddhhnnsszzz" and "/"
+    EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), 4u) << name;
+    EXPECT_TRUE(FileExists(sub)) << sub;
+  }
+  EXPECT_NE(first, second);
+  EXPECT_EQ(before, "");
+  EXPECT_EQ(unnamed, "");
+  EXPECT_EQ(after, "cache/" + s.server.Module().ModuleName() + "/" + s.id + "/pic.png");
+  EXPECT_EQ(s.server.Get("/" + after).body, "png bytes");
 }
 
 // Late events of objects the session no longer knows are dropped; others are reported.
@@ -305,7 +345,7 @@ TEST(RequestCycle, MaxRequestsHoldsBackFurtherRequests) {
   std::condition_variable released;
   bool release = false;
   std::atomic<int> running{0};
-  EventLog log;
+  SharedEntries log;
   ProbeHandler handler([&](const std::string& evt, const std::string&) {
     log.Add(evt);
     if (evt != "hold") return;

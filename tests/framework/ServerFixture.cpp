@@ -15,16 +15,25 @@ std::uint16_t TTestServerModule::LastPortAtDestruction = 0;
 
 ORV_PUBLISHED(TTestServerModule, TOrvWebServerModule) {}
 ORV_PUBLISHED(TTestMainModule, TOrvWebMainModule) {}
-ORV_PUBLISHED(TTestMainForm, TComponent) {}
+ORV_PUBLISHED(TTestMainForm, TOrvForm) {}
 
 const TExtClassInfo TEventProbe::ClassInfo = {"TEventProbe", &TExtObject::ClassInfo};
 std::function<void(const std::string&, const std::string&)> TTestMainForm::OnEvent;
+std::function<void()> TTestMainForm::OnRenderPending;
+std::function<void()> TTestMainForm::OnAfterRenderPending;
+
+void TTestMainForm::RenderPending() {
+  if (OnRenderPending) OnRenderPending();
+}
+void TTestMainForm::AfterRenderPending() {
+  if (OnAfterRenderPending) OnAfterRenderPending();
+}
 
 void TEventProbe::HandleEvent(const std::string& eventName) {
   if (TTestMainForm::OnEvent) TTestMainForm::OnEvent(eventName, CurrentThread().GetQuery("_seq_"));
 }
 
-TTestMainForm::TTestMainForm(TComponent* owner) : TComponent(owner) {
+TTestMainForm::TTestMainForm(TComponent* owner) : TOrvForm(owner) {
   Probe = TExtObject::Create<TEventProbe>();
 }
 

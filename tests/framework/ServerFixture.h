@@ -4,11 +4,14 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <string>
 
 #include "extbridge/HttpClient.h"
 #include "support/TestSupport.h"
 #include "extbridge/core/ExtObject.h"
+#include "framework/model/Form.h"
 #include "framework/server/MainModule.h"
 #include "framework/server/ServerModule.h"
 
@@ -44,14 +47,36 @@ class TEventProbe : public TExtObject {
   void HandleEvent(const std::string& eventName) override;
 };
 
-class TTestMainForm : public TComponent {
+class TTestMainForm : public TOrvForm {
   ORV_CLASS(TTestMainForm)
   explicit TTestMainForm(TComponent* owner);
+  // The per-response hooks run these when set (tests set them before a request).
+  static std::function<void()> OnRenderPending;
+  static std::function<void()> OnAfterRenderPending;
+  void RenderPending() override;
+  void AfterRenderPending() override;
   TEventProbe* Probe = nullptr;  // the session's proxy registry owns it
   // The probe's events: the event name and the "_seq_" text of the request.
   static std::function<void(const std::string& event, const std::string& seq)> OnEvent;
   // The probe's name as requests send it in "Obj".
   std::string ProbeName() const;
+};
+
+// Texts that request turns on the server's threads report to the test thread, in order.
+class SharedEntries {
+ public:
+  void Add(const std::string& entry) {
+    std::lock_guard<std::mutex> guard(lock_);
+    entries_.push_back(entry);
+  }
+  std::vector<std::string> Entries() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return entries_;
+  }
+
+ private:
+  mutable std::mutex lock_;  // guards entries_
+  std::vector<std::string> entries_;
 };
 
 class ServerFixture {

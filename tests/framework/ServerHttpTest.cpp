@@ -18,6 +18,7 @@
 #include "framework/server/Sessions.h"
 #include "framework/server/WebService.h"
 #include "platform/rtti/FormReader.h"
+#include "platform/runtime/MainLoop.h"
 #include "platform/runtime/Paths.h"
 
 namespace orv::test {
@@ -221,6 +222,55 @@ TEST(Purge, IdleSessionAndItsCacheFolderGo) {
   manager.WaitForPass(manager.Wake());
   EXPECT_EQ(sessions.Count(), 0u);
   EXPECT_EQ(server.Get("/Logout?_S_ID=" + busy).body.find("window.close"), std::string::npos);
+}
+
+// The main module may keep an idle session: asked on the purge thread, a positive answer
+// keeps it that much longer; no answer, or a failing handler, lets it go.
+TEST(Purge, OnSessionTimeoutMayKeepAnIdleSession) {
+  ServerFixture server;
+  const std::string kept = server.OpenSession();
+  const std::string failing = server.OpenSession();
+  std::atomic<int> extend{60000};
+  std::atomic<int> asked{0};
+  // Installed by a request of each session, so the purge thread sees it once that ends.
+  auto install = [&](const std::string& id, bool fails) {
+    auto session = server.Session(id);
+    session->MainModule()->OnSessionTimeout = [&, fails](TOrvWebSession*, int& ms) {
+      ++asked;
+      if (fails) throw Exception("Handler failed");
+      ms = extend;
+    };
+  };
+  install(kept, false);
+  install(failing, true);
+  TOrvWebSessions& sessions = server.Module().SessionManager()->Sessions();
+  TOrvWebSessionManager& manager = *server.Module().SessionManager();
+  for (const auto& s : sessions.Snapshot()) s->ExpireIn(-1);
+  manager.WaitForPass(manager.Wake());
+  ASSERT_EQ(sessions.Count(), 1u);
+  EXPECT_EQ(sessions.Snapshot()[0]->SessionID(), kept);
+  EXPECT_EQ(asked, 2);
+  EXPECT_NE(server.LogText().find("[TOrvWebSessionManager]:Handler failed\r\n"), std::string::npos);
+  // Kept for another minute: the next pass does not even ask.
+  manager.WaitForPass(manager.Wake());
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(sessions.Count(), 1u);
+  extend = 0;
+  sessions.Snapshot()[0]->ExpireIn(-1);
+  manager.WaitForPass(manager.Wake());
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(sessions.Count(), 0u);
+}
+
+// While a server module runs, failures that reach the process's main loop go to its log.
+TEST(ServerModule, UnhandledFailuresGoToItsLogWhileItRuns) {
+  ServerFixture server;
+  HandleLoopException(EConvertError("Loop failed"));
+  EXPECT_NE(server.LogText().find("[]:EConvertError : Loop failed\r\n"), std::string::npos) << server.LogText();
+  const std::string logged = server.LogText();
+  server.Stop();
+  HandleLoopException(EConvertError("After stop"));  // the event log's again
+  EXPECT_EQ(server.LogText(), logged);
 }
 
 TEST(ServerModule, FoldersArePreparedAndEmptiedAtStartAndStop) {

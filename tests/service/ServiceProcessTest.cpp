@@ -2,7 +2,11 @@
 // syslog datagrams in, rows out, SIGTERM to stop, INSTALL / UNINSTALL.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+
+#include "extbridge/HttpClient.h"
 
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
@@ -10,9 +14,13 @@
 namespace orv::test {
 namespace {
 
-std::string ConfigFor(const TestDb& db, int syslogPort) {
+// The program's web server listens too: each process gets a free WWWPort unless the test
+// names its value.
+std::string ConfigFor(const TestDb& db, int syslogPort, std::string wwwPort = "") {
+  if (wwwPort.empty()) wwwPort = std::to_string(FreeTcpPort());
   return "[General]\r\nSQLHostName=" + db.HostPort() + "\r\nSQLUserName=" + db.Server().User + "\r\nSQLPassword=" +
-         db.Server().Password + "\r\nSQLDatabaseName=" + db.Name() + "\r\nSysLogPort=" + std::to_string(syslogPort) + "\r\n";
+         db.Server().Password + "\r\nSQLDatabaseName=" + db.Name() + "\r\nSysLogPort=" + std::to_string(syslogPort) +
+         "\r\nWWWPort=" + wwwPort + "\r\n";
 }
 
 TEST(ServiceProcess, StoresRouterLinesAndStopsCleanlyOnSigterm) {
@@ -62,7 +70,7 @@ TEST(ServiceProcess, WebServerRunsBetweenStartAndStop) {
   ORV_REQUIRE_DB(db);
   const int port = FreeUdpPort();
   const int www = FreeTcpPort();
-  ServiceProcess service(ConfigFor(db, port) + "WWWPort=" + std::to_string(www) + "\r\n", ORV_WEB_SERVICE_BINARY);
+  ServiceProcess service(ConfigFor(db, port, std::to_string(www)), ORV_WEB_SERVICE_BINARY);
   service.Start();
   ASSERT_TRUE(WaitFor([&] { return TcpPortListening(www); })) << service.Output();
   EXPECT_TRUE(UdpPortInUse(port));
@@ -83,16 +91,38 @@ TEST(ServiceProcess, FailedStartLeavesNoHttpListener) {
   EXPECT_FALSE(TcpPortListening(www));
 }
 
-// The program as shipped registers no server module yet: it runs without a web server.
-TEST(ServiceProcess, ShippedProgramRunsWithoutWebServer) {
+// The program as shipped runs the report application's web server on WWWPort, serving the
+// folders beside the program, from its start to its stop.
+TEST(ServiceProcess, ShippedProgramServesItsWebPort) {
   ORV_REQUIRE_DB(db);
   const int port = FreeUdpPort();
   const int www = FreeTcpPort();
-  ServiceProcess service(ConfigFor(db, port) + "WWWPort=" + std::to_string(www) + "\r\n");
+  ServiceProcess service(ConfigFor(db, port, std::to_string(www)));
+  ASSERT_EQ(::mkdir(service.Folder().File("files").c_str(), 0755), 0);
+  WriteFile(service.Folder().File("files/hello.txt"), "hello");
   service.Start();
-  ASSERT_TRUE(WaitFor([&] { return UdpPortInUse(port); })) << service.Output();
-  EXPECT_FALSE(TcpPortListening(www));
+  ASSERT_TRUE(WaitFor([&] { return TcpPortListening(www); })) << service.Output();
+  const HttpReply reply = HttpRequest(static_cast<std::uint16_t>(www), "GET", "/files/hello.txt", {});
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "hello");
   EXPECT_EQ(service.Stop(SIGTERM), 0) << service.Output();
+  EXPECT_FALSE(TcpPortListening(www));
+}
+
+// A WWWPort that names no port fails the start with what is wrong, and nothing listens.
+TEST(ServiceProcess, BadWWWPortFailsTheStart) {
+  ORV_REQUIRE_DB(db);
+  const std::pair<const char*, const char*> cases[] = {
+      {"80x", "'80x' is not a valid integer value"}, {"70000", "'70000' is not a valid port number"}};
+  for (const auto& [value, message] : cases) {
+    const int port = FreeUdpPort();
+    ServiceProcess service(ConfigFor(db, port, value));
+    service.Start();
+    EXPECT_EQ(service.WaitExit(), 1) << value;
+    EXPECT_NE(service.Output().find(std::string("Service failed on start: ") + message), std::string::npos)
+        << service.Output();
+    EXPECT_FALSE(UdpPortInUse(port)) << value;
+  }
 }
 
 TEST(ServiceProcess, InstallAndUninstallWriteAndRemoveTheUnit) {

@@ -1,8 +1,11 @@
 #include "framework/server/Application.h"
 
 #include <ctime>
+#include <exception>
+#include <vector>
 
 #include "extbridge/core/JSEncoding.h"
+#include "framework/model/Form.h"
 #include "framework/server/ServerModule.h"
 #include "framework/server/Session.h"
 #include "platform/rtti/Published.h"
@@ -235,6 +238,33 @@ void TOrvWebApplication::TerminateSession(const std::string& message) {
   if (!Session) return;
   Session->FCustomEndMessage = message;
   Session->FTerminated = true;
+}
+
+TOrvWebCookies& TOrvWebApplication::GetCookies(TComponent* app) {
+  if (auto* web = dynamic_cast<TOrvWebApplication*>(app)) return web->Cookies;
+  // The desktop set: made on first use, freed at exit; used by desktop code on its one thread.
+  static TOrvWebCookies desktopCookies;
+  return desktopCookies;
+}
+
+void TOrvWebApplication::FlushForms() {
+  std::vector<TOrvForm*> forms;
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* form = dynamic_cast<TOrvForm*>(Components(i))) forms.push_back(form);
+  std::exception_ptr failure;
+  try {
+    for (TOrvForm* form : forms) form->RenderPending();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (TOrvForm* form : forms) {
+    try {
+      form->AfterRenderPending();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::string TOrvWebApplication::ApplicationTitle() {

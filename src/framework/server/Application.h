@@ -92,6 +92,14 @@ class TOrvWebApplication : public TComponent {
   void ParseClientInfo(const std::string& text);
   void TerminateSession(const std::string& message);
   static std::string ApplicationTitle();
+  // Every form the application object owns, in owner order, writes its pending changes
+  // into the reply; then each hears that rendering is over, also when one failed (the
+  // first failure is raised after that).
+  void FlushForms();
+
+  // The cookie set of `app`: its own for an application object, the process's desktop set
+  // for anything else.
+  static TOrvWebCookies& GetCookies(TComponent* app);
 };
 
 // The thread's current application object (not owned).

@@ -28,8 +28,7 @@ struct MimeRow {
 constexpr MimeRow kServedTypes[] = {
     {".html", "text/html"},          {".htm", "text/html"},
     {".css", "text/css"},            {".js", "text/javascript"},
-    {".json", "application/json"},   {".map", "application/json"},
-    {".csv", "text/plain"},          {".txt", "text/plain"},
+    {".map", "application/json"},    {".txt", "text/plain"},
     {".xml", "text/xml"},            {".png", "image/png"},
     {".gif", "image/gif"},           {".jpg", "image/jpeg"},
     {".jpeg", "image/jpeg"},         {".bmp", "image/bmp"},
@@ -66,10 +65,26 @@ std::string ShownPath(const std::string& path) {
 
 }  // namespace
 
-std::string ServedMimeType(std::string_view fileName) {
+TOrvMimeTable::TOrvMimeTable() {
+  for (const MimeRow& row : kServedTypes) FTypes.emplace_back(row.Extension, row.Type);
+}
+
+void TOrvMimeTable::AddMimeType(std::string_view extension, std::string_view type) {
+  std::string ext = LowerCase(Trim(extension));
+  if (ext.empty()) return;
+  if (ext.front() != '.') ext.insert(ext.begin(), '.');
+  for (auto& [known, knownType] : FTypes)
+    if (known == ext) {
+      knownType = type;
+      return;
+    }
+  FTypes.emplace_back(std::move(ext), type);
+}
+
+std::string TOrvMimeTable::GetFileMIMEType(std::string_view fileName) const {
   const std::string ext = ExtensionOf(fileName);
-  for (const MimeRow& row : kServedTypes)
-    if (SameText(row.Extension, ext)) return std::string(row.Type);
+  for (const auto& [known, type] : FTypes)
+    if (SameText(known, ext)) return type;
   return std::string(kUnknownType);
 }
 
@@ -121,7 +136,7 @@ void TOrvWebServerModule::HandleFileRequest(TExtRequest& request, TExtResponse& 
   // The path as the client named it below the server root, for the error texts when the
   // request maps to no file of its folder.
   const std::string shown = file.empty() ? ExcludeTrailingChar(ServerRootPath(), '/') + request.Document : file;
-  const std::string type = ServedMimeType(shown);
+  const std::string type = FMimeTable->GetFileMIMEType(shown);
   if (SameText(type, kUnknownType) || SameText(ExtensionOf(shown), ".dll")) {
     response.ResponseNo = 401;
     response.ContentText = "<html>Access denied " + ShownPath(shown) + ".</html>";

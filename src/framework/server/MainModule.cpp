@@ -10,15 +10,21 @@
 
 namespace orv {
 
-ORV_PUBLISHED(TOrvWebMainModule, TComponent) {
+ORV_PUBLISHED(TOrvWebMainModule, TDataModule) {
   using M = TOrvWebMainModule;
   c.Prop<&M::Theme, &M::SetTheme>("Theme");
+  c.Prop<&M::Background>("Background");
+  c.SetProp<TOrvDocumentKeyOption, &M::DocumentKeyOptions>("DocumentKeyOptions");
+  c.SetProp<TOrvBrowserOption, &M::BrowserOptions>("BrowserOptions");
+  c.Prop<&M::NavigateKeys>("NavigateKeys");
+  c.Prop<&M::MonitoredKeys>("MonitoredKeys");
   c.Prop<&M::RTL>("RTL");
+  c.Prop<&M::OnSessionTimeout>("OnSessionTimeout");
   c.Prop<&M::OnCreate>("OnCreate");
   c.Prop<&M::OnDestroy>("OnDestroy");
 }
 
-TOrvWebMainModule::TOrvWebMainModule(TComponent* owner) : TComponent(owner) {}
+TOrvWebMainModule::TOrvWebMainModule(TComponent* owner) : TDataModule(owner) {}
 
 TOrvWebMainModule::~TOrvWebMainModule() {
   if (OnDestroy) OnDestroy(this);
@@ -71,6 +77,16 @@ void TOrvWebMainModule::Notification(TComponent* component, TOperation operation
   if (operation == TOperation::opRemove &&
       std::find(FForms.begin(), FForms.end(), component) != FForms.end())
     RemoveForm(component);
+}
+
+int TOrvWebMainModule::TakeWindowBase() {
+  const int base = FWindowBase;
+  FWindowBase += 128;
+  return base;
+}
+
+void TOrvWebMainModule::ReleaseWindowBase(int base) {
+  if (FWindowBase == base + 128) FWindowBase = base;
 }
 
 void TOrvWebMainModule::SetTheme(const std::string& value) {

@@ -3,24 +3,34 @@
 // the main form and carries the session-wide page options.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/components/Component.h"
+#include "platform/components/DataModule.h"
+#include "framework/model/WebTypes.h"
 #include "platform/rtti/ClassInfo.h"
 
 namespace orv {
 
 class TOrvWebApplication;
+class TOrvWebSession;
 class TOrvWebMainModule;
+
+ORV_ENUM(TOrvDocumentKeyOption, dkDisableBackSpace, dkDisableTab, dkDisableESC, dkDisableAll)
+ORV_ENUM(TOrvBrowserOption, boDisableMouseRightClick)
+
+// Asked on the purge thread before an idle session goes: a positive extendTimeOut (ms)
+// keeps it that much longer. No application context is set then.
+using TOrvSessionTimeoutEvent = TEventProperty<void(TOrvWebSession* session, int& extendTimeOut)>;
 
 // A main-module class as the session creates it: for a class T this is
 // TOrvWebMainModule::Create<T>.
 using TOrvWebMainModuleClass = std::unique_ptr<TOrvWebMainModule> (*)(TComponent* owner,
                                                                       TOrvWebApplication* application);
 
-class TOrvWebMainModule : public TComponent {
+class TOrvWebMainModule : public TDataModule {
   ORV_CLASS(TOrvWebMainModule)
   // CreateNew: the defaults; no resource is read and no handler runs yet.
   explicit TOrvWebMainModule(TComponent* owner);
@@ -48,12 +58,24 @@ class TOrvWebMainModule : public TComponent {
 
   const std::string& Theme() const { return FTheme; }
   void SetTheme(const std::string& value);
+  TOrvPicture Background;  // of the page viewport
+  std::uint8_t DocumentKeyOptions = (1u << dkDisableBackSpace) | (1u << dkDisableESC);  // keys the page suppresses
+  std::uint8_t BrowserOptions = 0;  // a set of TOrvBrowserOption
+  TOrvNavigateKeys NavigateKeys;
+  TOrvMonitoredKeys MonitoredKeys;
   bool RTL = false;
+  TOrvSessionTimeoutEvent OnSessionTimeout;
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
 
   TOrvWebApplication* Application() const { return FApplication; }
   const ClassInfo* MainFormClass() const { return FMainFormClass; }
+
+  // Window stacking: each web form of the session takes the current base and raises it
+  // by 128; a form going gives its 128 back only when no later form raised the base since.
+  int TakeWindowBase();
+  void ReleaseWindowBase(int base);
+  int WindowBase() const { return FWindowBase; }
 
   // A registered form that is freed leaves the open-form list (RemoveForm).
   void Notification(TComponent* component, TOperation operation) override;
@@ -67,6 +89,7 @@ class TOrvWebMainModule : public TComponent {
   std::string FTheme = "blue";
   TOrvWebApplication* FApplication = nullptr;  // not owned: the session owns both
   const ClassInfo* FMainFormClass = nullptr;
+  int FWindowBase = 10;
 };
 
 }  // namespace orv

@@ -16,16 +16,21 @@
 #include "extbridge/core/ExtThread.h"
 #include "extbridge/core/StaticFiles.h"
 #include "framework/model/WebMode.h"
+#include "framework/server/CacheFiles.h"
+#include "framework/server/FileRequests.h"
 #include "framework/server/Logger.h"
+#include "framework/server/ModuleHooks.h"
 #include "framework/server/OrvExtServer.h"
 #include "framework/server/RequestUtils.h"
 #include "framework/server/ServerTexts.h"
 #include "framework/server/Session.h"
 #include "framework/server/Sessions.h"
 #include "framework/server/TextUtils.h"
+#include "framework/server/ThemeManager.h"
 #include "framework/server/WebService.h"
 #include "platform/rtti/FormReader.h"
 #include "platform/rtti/Published.h"
+#include "platform/runtime/MainLoop.h"
 #include "platform/runtime/Paths.h"
 #include "platform/text/Text.h"
 
@@ -55,6 +60,10 @@ bool FolderExists(const std::string& folder) {
 
 // One level: a missing parent makes it fail, silently.
 void MakeFolder(const std::string& folder) { ::mkdir(folder.c_str(), 0755); }
+
+void WriteException(TOrvLogger& log, const std::exception& e, std::string_view source) {
+  log.WriteLog(source, std::string(ExceptionClassName(e)) + " : " + e.what());
+}
 
 }  // namespace
 
@@ -86,7 +95,7 @@ ORV_PUBLISHED(TOrvWebServerLimits, TPersistent) {
   c.Prop<&TOrvWebServerLimits::SessionRestrict>("SessionRestrict");
 }
 
-ORV_PUBLISHED(TOrvWebServerModule, TComponent) {
+ORV_PUBLISHED(TOrvWebServerModule, TDataModule) {
   using M = TOrvWebServerModule;
   c.Prop<&M::Enabled>("Enabled");
   c.Prop<&M::AutoCoInitialize>("AutoCoInitialize");
@@ -101,6 +110,7 @@ ORV_PUBLISHED(TOrvWebServerModule, TComponent) {
   c.Prop<&M::BGColor>("BGColor", TPropKind::Color);
   c.Prop<&M::CharSet>("CharSet");
   c.Prop<&M::StandAloneServer>("StandAloneServer");
+  c.Prop<&M::Favicon>("Favicon");
   c.SetProp<TOrvFaviconOption, &M::FaviconOptions>("FaviconOptions");
   c.Prop<&M::AjaxTimeout>("AjaxTimeout");
   c.Prop<&M::AsyncRequest>("AsyncRequest");
@@ -223,10 +233,10 @@ std::int64_t TOrvWebServerResources::PeakProcessMemory() const {
 
 // ---- construction and destruction ---------------------------------------------------
 
-TOrvWebServerModule::TOrvWebServerModule(TComponent* owner) : TComponent(owner) { InitDefaults(); }
+TOrvWebServerModule::TOrvWebServerModule(TComponent* owner) : TDataModule(owner) { InitDefaults(); }
 
 void TOrvWebServerModule::InitDefaults() {
-  FLogger = std::make_unique<TOrvLogger>(nullptr);  // root: the program folder, Path "log"
+  FLogger = std::make_shared<TOrvLogger>(nullptr);  // root: the program folder, Path "log"
   SetOrvServerInstance(this);
   FStartTime = Now();
   ExtJSVersion = ProcessExtJSVersion();
@@ -240,6 +250,22 @@ void TOrvWebServerModule::InitDefaults() {
   Title = std::string(texts::kDefaultTitle);
   SetModuleName(ExtractFileName(ProgramFileName()));
   ClearStartupFlag();  // from now on every thread but the desktop thread is a web thread
+  InstallExceptionHook();
+  FMimeTable = std::make_unique<TOrvMimeTable>();
+  FMimeTable->AddMimeType("json", "application/json");
+  FMimeTable->AddMimeType("csv", "text/plain");
+  FThemeManager = std::make_unique<TOrvThemeManager>();
+}
+
+void TOrvWebServerModule::InstallExceptionHook() {
+  InstallApplicationExceptionHook(
+      [log = FLogger](const std::exception& e) { WriteException(*log, e, ""); });
+  FExceptionHooked = true;
+}
+
+void TOrvWebServerModule::RemoveExceptionHook() {
+  if (!std::exchange(FExceptionHooked, false)) return;
+  RemoveApplicationExceptionHook();
 }
 
 void TOrvWebServerModule::InitForService(bool startServer) {
@@ -248,6 +274,8 @@ void TOrvWebServerModule::InitForService(bool startServer) {
     BindApplication();
     InitInheritedComponent(*this, TOrvWebServerModule::StaticClass());
     if (OnBeforeInit) OnBeforeInit(this);
+    InstallModuleHooks();
+    FModuleHooksInstalled = true;
     FStartFlag = startServer;
     FSessionManager = std::make_unique<TOrvWebSessionManager>(*this, SessionTimeout, PurgeInterval);
     PrepareFolders();
@@ -289,10 +317,14 @@ TOrvWebServerModule::~TOrvWebServerModule() {
   } catch (const std::exception& e) {
     LogException(e);
   }
+  FMimeTable.reset();
   FSessionManager.reset();  // stops the purge thread, then frees every session
+  if (FModuleHooksInstalled) RemoveModuleHooks();
   SetOrvServerInstance(nullptr);
   UnbindServerModule(this);
   if (!FStartFolder.empty()) EmptyCacheFolder(ModuleCacheFolder(), false);
+  FThemeManager.reset();
+  RemoveExceptionHook();
   FLogger.reset();
 }
 
@@ -400,6 +432,23 @@ std::string TOrvWebServerModule::BlankImageUrl() const {
   return (session ? session->ExtPath : "") + "/" + std::string(kBlankImage);
 }
 
+std::string TOrvWebServerModule::NewSessionSubfolder() const {
+  const std::string parent = SessionCacheFolder();
+  for (;;) {
+    const std::string folder = parent + RandomFileStem() + "/";
+    if (::mkdir(folder.c_str(), 0755) == 0) return folder;
+    if (errno != EEXIST) throw EInOutError("Cannot create folder " + folder);
+  }
+}
+
+std::string TOrvWebServerModule::SessionCacheFileUrl(const std::string& name, const std::string& ext) const {
+  if (name.empty()) return {};
+  const std::string file = name + "." + ext;
+  struct stat st {};
+  if (::stat((SessionCacheFolder() + file).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return SessionCacheUrl() + file;
+}
+
 void TOrvWebServerModule::PrepareFolders() {
   if (FStartPathOverride.empty()) FStartFolder = ExeFolder();
   {
@@ -466,7 +515,7 @@ std::uint16_t TOrvWebServerModule::BoundPort() const {
 // ---- exceptions ---------------------------------------------------------------------
 
 void TOrvWebServerModule::LogSourceException(const std::exception& e, std::string_view source) {
-  Logger().WriteLog(source, std::string(ExceptionClassName(e)) + " : " + e.what());
+  WriteException(*FLogger, e, source);
 }
 
 bool TOrvWebServerModule::FireOnException(TComponent* mainModule, const std::exception* e,

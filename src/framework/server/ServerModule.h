@@ -15,7 +15,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/components/Component.h"
+#include "platform/components/DataModule.h"
+#include "platform/graphics/Icon.h"
 #include "platform/rtti/ClassInfo.h"
 #include "platform/text/DateTime.h"
 #include "platform/text/Strings.h"
@@ -27,6 +28,8 @@ namespace orv {
 
 class TOrvExtServer;
 class TOrvLogger;
+class TOrvMimeTable;
+class TOrvThemeManager;
 class TOrvWebSession;
 class TOrvWebSessionManager;
 struct TExtRequest;
@@ -106,7 +109,7 @@ class TOrvWebServerResources {
 using TOrvExceptionEvent =
     TEventProperty<void(TComponent* mainModule, const std::exception* exception, bool& handled)>;
 
-class TOrvWebServerModule : public TComponent {
+class TOrvWebServerModule : public TDataModule {
   ORV_CLASS(TOrvWebServerModule)
   // CreateNew: the defaults (InitDefaults); nothing is started yet.
   explicit TOrvWebServerModule(TComponent* owner);
@@ -146,6 +149,7 @@ class TOrvWebServerModule : public TComponent {
   std::int32_t BGColor = 0x804000;
   std::string CharSet = "utf-8";
   bool StandAloneServer = true;
+  TIcon Favicon;  // the page icon; empty means the program's own
   std::uint8_t FaviconOptions = (1u << foVisible) | (1u << foLocalCache);
   int AjaxTimeout = 30000;
   bool AsyncRequest = true;
@@ -207,6 +211,12 @@ class TOrvWebServerModule : public TComponent {
   std::string GlobalCacheUrl() const;
   std::string SessionCacheUrl() const;
   std::string BlankImageUrl() const;
+  // A new folder of a random name in the calling session's cache folder, with a trailing
+  // "/"; raises EInOutError when it cannot be made.
+  std::string NewSessionSubfolder() const;
+  // The URL of the calling session's cache file `name`.`ext`; '' for an empty name or a
+  // file that does not exist.
+  std::string SessionCacheFileUrl(const std::string& name, const std::string& ext) const;
   std::string ResolveExtRoot() const;
   const std::string& ResolvedExtRoot() const { return FResolvedExtRoot; }
   const std::string& ExtUrlPrefix() const { return FExtUrlPrefix; }
@@ -253,6 +263,8 @@ class TOrvWebServerModule : public TComponent {
 
   bool Terminating() const { return FTerminating; }
   TOrvLogger& Logger() { return *FLogger; }
+  const TOrvMimeTable& MimeTable() const { return *FMimeTable; }
+  TOrvThemeManager& ThemeManager() { return *FThemeManager; }
   TOrvWebServerStats& Stats() { return FStats; }
   TOrvWebServerResources& Resources() { return FResources; }
   TOrvWebSessionManager* SessionManager() const { return FSessionManager.get(); }
@@ -269,12 +281,22 @@ class TOrvWebServerModule : public TComponent {
   void InitDefaults();
   void PrepareFolders();
   void AfterConstruction();
+  // Unhandled failures of the process (those that reach the main loop) go to this
+  // module's log while it is installed.
+  void InstallExceptionHook();
+  void RemoveExceptionHook();
   static std::string FolderValue(const std::string& value);
 
-  std::unique_ptr<TOrvLogger> FLogger;  // freed last
+  // Freed last; shared with the process's exception hook, which may outlive the module
+  // while another module still holds the hook.
+  std::shared_ptr<TOrvLogger> FLogger;
+  bool FExceptionHooked = false;
+  std::unique_ptr<TOrvMimeTable> FMimeTable;
+  std::unique_ptr<TOrvThemeManager> FThemeManager;
   // Serialises the session-limit check and the first form-resource streaming.
   std::mutex FModuleLock;
   bool FStartFlag = false;
+  bool FModuleHooksInstalled = false;  // InitForService installed the module hooks: remove them
   std::atomic<bool> FTerminating{false};
   std::string FCacheFolder, FFilesFolder, FTempFolder, FExtRoot, FServerRoot;
   std::string FStartFolder, FStartPathOverride;

@@ -136,11 +136,35 @@ void TOrvWebSession::ReleaseSessionModules() {
   tSession = this;
   SetCurrentSession(this);
   restore.Freed(FApplication.get());
-  // The application object first: its forms leave the main module's list as they go.
-  FApplication.reset();
-  FMainModule.reset();
+  {
+    // Whatever is still listed goes from the lists too, however the freeing ends.
+    struct ClearLists {
+      TOrvWebSession& session;
+      ~ClearLists() {
+        session.FDataModules.clear();
+        session.FSessionForms.clear();
+      }
+    } clearLists{*this};
+    // The application object first: its forms leave the main module's list as they go.
+    FApplication.reset();
+    FMainModule.reset();
+  }
   DeleteSessionCacheFolder();
 }
+
+void TOrvWebSession::AddDataModule(TComponent* module) {
+  if (module && std::find(FDataModules.begin(), FDataModules.end(), module) == FDataModules.end())
+    FDataModules.push_back(module);
+}
+
+bool TOrvWebSession::RemoveDataModule(TComponent* module) { return std::erase(FDataModules, module) > 0; }
+
+void TOrvWebSession::AddSessionForm(TComponent* form) {
+  if (form && std::find(FSessionForms.begin(), FSessionForms.end(), form) == FSessionForms.end())
+    FSessionForms.push_back(form);
+}
+
+bool TOrvWebSession::RemoveSessionForm(TComponent* form) { return std::erase(FSessionForms, form) > 0; }
 
 void TOrvWebSession::DeleteSessionCacheFolder() { FModule.EmptyCacheFolder(FCacheFolder, true); }
 
@@ -328,6 +352,7 @@ void TOrvWebSession::ClearThreadContext() {
 
 bool TOrvWebSession::PrepareRequest() {
   FErrorFlag = false;
+  FDataRequest = false;  // only an event of this request may make it a data request
   SetOrvApplication(FApplication.get());
   tSession = this;
   const bool go = TExtThread::PrepareRequest();
@@ -404,6 +429,12 @@ void TOrvWebSession::FinishRequest() {
       Response = EndPageScript(FCustomEndMessage.empty() ? FEndMessage : FCustomEndMessage,
                                RestartUrl(FRequestHost, FScriptName), cookieScript, &FEndTemplate,
                                true);
+  } else if (!FDataRequest && FApplication) {
+    try {
+      FApplication->FlushForms();
+    } catch (const std::exception& e) {
+      ReportError(&e, e.what(), "FlushForms", "");
+    }
   }
   if (!IsAjax()) {
     SetCustomJS("orvVars._extVer=" + ToJSLiteral(FModule.ExtJSVersion.substr(0, 5)) + ";");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "extbridge/core/ExtHTTPServer.h"
 #include "extbridge/core/ExtThread.h"
@@ -20,6 +21,7 @@ class TOrvWebSessions;
 class TOrvWebServerModule;
 class TOrvWebApplication;
 class TOrvWebMainModule;
+class TComponent;
 class ClassInfo;
 
 // A request named a session that does not exist.
@@ -55,6 +57,18 @@ class TOrvWebSession : public TExtThread {
   TOrvWebMainModule* MainModule() const { return FMainModule.get(); }
   const ClassInfo* MainFormClass() const { return FMainFormClass; }
   TOrvWebServerModule& Module() const { return FModule; }
+
+  // The session's data modules (the module hooks list those made while the session is
+  // current) and forms (each adds itself when made in the session). Not owned: each leaves
+  // as it is freed, and the lists are cleared when the session's modules are released.
+  // Used only by the thread holding the session's request turn, or releasing the session.
+  void AddDataModule(TComponent* module);
+  // Whether the module was listed.
+  bool RemoveDataModule(TComponent* module);
+  const std::vector<TComponent*>& DataModules() const { return FDataModules; }
+  void AddSessionForm(TComponent* form);
+  bool RemoveSessionForm(TComponent* form);
+  const std::vector<TComponent*>& SessionForms() const { return FSessionForms; }
 
   // One request of the session: requests take turns on the request lock in the order of
   // their "_seq_" numbers; an ended session, or a module shutting down, answers nothing.
@@ -110,6 +124,8 @@ class TOrvWebSession : public TExtThread {
   std::unique_ptr<TOrvWebApplication> FApplication;
   std::unique_ptr<TOrvWebMainModule> FMainModule;  // freed after the application object
   const ClassInfo* FMainFormClass = nullptr;
+  std::vector<TComponent*> FDataModules;   // not owned; see DataModules()
+  std::vector<TComponent*> FSessionForms;  // not owned; see SessionForms()
   // The highest "_seq_" run so far; written under FRequestLock, read by waiting requests
   // under it too (atomic only so that observers outside a turn may read it).
   std::atomic<int> FLastSequence{-1};

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "framework/server/Logger.h"
+#include "framework/server/MainModule.h"
 #include "framework/server/ServerModule.h"
 #include "framework/server/ServerTexts.h"
 #include "framework/server/Session.h"
@@ -118,6 +119,24 @@ void TOrvWebSessions::FreeDropped(std::vector<SessionPtr>& dropped) {
   while (!dropped.empty()) dropped.pop_back();
 }
 
+bool TOrvWebSessions::KeptByTimeoutHandler(TOrvWebSession& session, std::int64_t now) {
+  // No request holds the session (its in-use count is 0 under our lock), so its main
+  // module is ours to ask.
+  TOrvWebMainModule* mainModule = session.MainModule();
+  if (session.FTerminated || !mainModule || !mainModule->OnSessionTimeout) return false;
+  int extend = 0;
+  try {
+    mainModule->OnSessionTimeout(&session, extend);
+  } catch (const std::exception& e) {
+    FModule.Logger().WriteLog(texts::kSourceSessionManager, e.what());
+    return false;  // a failing handler does not keep the session
+  }
+  if (extend <= 0) return false;
+  // Stale again `extend` ms from now, never later than a whole timeout from now.
+  session.LastTimeStamp = now - std::max<std::int64_t>(0, FSessionTimeout - extend);
+  return true;
+}
+
 void TOrvWebSessions::PurgeStaleSessions(bool purgeAll) {
   std::vector<SessionPtr> dropped;
   {
@@ -126,7 +145,7 @@ void TOrvWebSessions::PurgeStaleSessions(bool purgeAll) {
     for (std::size_t i = FSessions.size(); i-- > 0;) {
       TOrvWebSession& s = *FSessions[i];
       if (s.FInUse > 0) continue;  // a request holds it
-      if (!purgeAll && !IsStale(s, now, FSessionTimeout)) continue;
+      if (!purgeAll && (!IsStale(s, now, FSessionTimeout) || KeptByTimeoutHandler(s, now))) continue;
       dropped.push_back(RemoveSessionAt(i));
     }
   }

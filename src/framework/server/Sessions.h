@@ -65,6 +65,10 @@ class TOrvWebSessions {
   // Takes the entry out of the list and frees its id; the caller frees the session after
   // leaving the lock (or a request does, when it ends its use).
   SessionPtr RemoveSessionAt(std::size_t index);
+  // The main module's OnSessionTimeout, on the purge thread under FLock: true when it
+  // keeps a stale session longer (its last access moved). A failing handler is logged
+  // (the log's lock is the one taken inside FLock) and keeps nothing.
+  bool KeptByTimeoutHandler(TOrvWebSession& session, std::int64_t now);
   // Frees dropped sessions on this thread, logging what fails.
   void FreeDropped(std::vector<SessionPtr>& dropped);
 

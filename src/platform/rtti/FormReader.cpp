@@ -7,6 +7,7 @@
 
 #include "platform/components/Collection.h"
 #include "platform/components/Component.h"
+#include "platform/components/DataModule.h"
 #include "platform/rtti/Errors.h"
 #include "platform/rtti/FormText.h"
 #include "platform/rtti/Resources.h"
@@ -18,10 +19,12 @@ namespace orv {
 
 namespace {
 
-// Guards the hook list: modules install and remove hooks at start and end, form loads on
-// request threads walk it.
+// The global name-space lock (see GlobalNameSpace): guards the lookup list and the
+// unique-name slot here, and the data-module slots and default list of DataModule.cpp.
+// Modules install and remove hooks at start and end; form loads on request threads read.
 std::shared_mutex g_globalNameLock;
 std::vector<TFindGlobalComponent> g_globalNameProcs;
+TIsUniqueGlobalComponentName g_isUniqueNameProc = &DefaultIsUniqueGlobalComponentName;
 
 [[noreturn]] void BadValue(const FormValue& v) {
   throw EPropertyConvertError("Invalid property value " + v.Describe());
@@ -129,12 +132,12 @@ class Reader {
     for (const FormObject& child : tree.Children) ReadChild(FRoot, child, where);
   }
 
-  // The platform's unique global name: another live component of that name elsewhere
-  // (in the scope FindGlobalComponent answers for) makes ours "_1", "_2", ...
+  // The platform's unique global name: a name the unique-name check refuses (another live
+  // component of that name, in the scope the check answers for) makes ours "_1", "_2", ...
+  // The root's own name never counts against it.
   std::string UniqueRootName(const std::string& name) const {
     const auto taken = [&](const std::string& n) {
-      const TComponent* c = FindGlobalComponent(n);
-      return c && c != &FRoot;
+      return !SameText(FRoot.Name(), n) && !IsUniqueGlobalComponentName(n);
     };
     if (!taken(name)) return name;
     for (int i = 1;; ++i)
@@ -292,21 +295,42 @@ void ReadComponentTree(TComponent& root, const FormObject& tree) { Reader(root).
 
 bool InitInheritedComponent(TComponent& root, const ClassInfo& stop) { return LoadChain(root, &root.ClassType(), stop); }
 
+std::shared_mutex& GlobalNameSpace() { return g_globalNameLock; }
+
 void RegisterFindGlobalComponentProc(TFindGlobalComponent proc) {
   std::unique_lock lock(g_globalNameLock);
-  g_globalNameProcs.push_back(proc);
+  RegisterFindGlobalComponentProcLocked(proc);
 }
 
 void UnregisterFindGlobalComponentProc(TFindGlobalComponent proc) {
   std::unique_lock lock(g_globalNameLock);
-  std::erase(g_globalNameProcs, proc);
+  UnregisterFindGlobalComponentProcLocked(proc);
 }
+
+void RegisterFindGlobalComponentProcLocked(TFindGlobalComponent proc) { g_globalNameProcs.push_back(proc); }
+
+void UnregisterFindGlobalComponentProcLocked(TFindGlobalComponent proc) { std::erase(g_globalNameProcs, proc); }
 
 TComponent* FindGlobalComponent(std::string_view name) {
   std::shared_lock lock(g_globalNameLock);
   for (TFindGlobalComponent proc : g_globalNameProcs)
     if (TComponent* c = proc(name)) return c;
-  return nullptr;
+  return FindDefaultDataModuleLocked(name);
 }
+
+bool IsUniqueGlobalComponentName(std::string_view name) {
+  TIsUniqueGlobalComponentName proc;
+  {
+    std::shared_lock lock(g_globalNameLock);
+    proc = g_isUniqueNameProc;
+  }
+  return proc ? proc(name) : DefaultIsUniqueGlobalComponentName(name);
+}
+
+bool DefaultIsUniqueGlobalComponentName(std::string_view name) { return FindGlobalComponent(name) == nullptr; }
+
+TIsUniqueGlobalComponentName IsUniqueGlobalComponentNameProc() { return g_isUniqueNameProc; }
+
+void SetIsUniqueGlobalComponentNameProc(TIsUniqueGlobalComponentName proc) { g_isUniqueNameProc = proc; }
 
 }  // namespace orv

@@ -7,6 +7,8 @@
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <map>
+#include <mutex>
+#include <utility>
 
 #include "platform/service/EventLog.h"
 
@@ -90,6 +92,40 @@ void MainLoop::KillTimer(TimerId id) {
   });
 }
 
-void HandleLoopException(const std::exception& e) { EventLogError(e.what()); }
+namespace {
+// Guards the handler, the one it replaced and the count of installations. Handlers are
+// called outside it, so a handler may log or install without deadlock.
+std::mutex g_handlerLock;
+ApplicationExceptionHandler g_handler;
+ApplicationExceptionHandler g_savedHandler;
+int g_hookCount = 0;
+}  // namespace
+
+void InstallApplicationExceptionHook(ApplicationExceptionHandler handler) {
+  std::lock_guard<std::mutex> guard(g_handlerLock);
+  if (g_hookCount++ > 0) return;
+  g_savedHandler = std::exchange(g_handler, std::move(handler));
+}
+
+void RemoveApplicationExceptionHook() {
+  std::lock_guard<std::mutex> guard(g_handlerLock);
+  if (g_hookCount == 0 || --g_hookCount > 0) return;
+  g_handler = std::exchange(g_savedHandler, nullptr);
+}
+
+void HandleLoopException(const std::exception& e) {
+  ApplicationExceptionHandler handler;
+  {
+    std::lock_guard<std::mutex> guard(g_handlerLock);
+    handler = g_handler;
+  }
+  if (!handler) return EventLogError(e.what());
+  try {
+    handler(e);
+  } catch (const std::exception& failed) {
+    EventLogError(failed.what());  // the handler's own failure, and the one it was given
+    EventLogError(e.what());
+  }
+}
 
 }  // namespace orv

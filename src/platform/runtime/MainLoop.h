@@ -35,7 +35,15 @@ class MainLoop {
   std::unique_ptr<Impl> FImpl;
 };
 
-// The application's handling of a failure that reaches the message loop: an event-log error.
+// The application's handling of a failure that reaches the message loop: the installed
+// exception handler, or an event-log error while none is installed.
 void HandleLoopException(const std::exception& e);
+
+// The process-wide application exception handler, installed by whoever keeps a log of its
+// own. Installations count: the first replaces the handler in force (the event log when
+// none), later ones only count; the removal that brings the count to zero restores it.
+using ApplicationExceptionHandler = std::function<void(const std::exception&)>;
+void InstallApplicationExceptionHook(ApplicationExceptionHandler handler);
+void RemoveApplicationExceptionHook();
 
 }  // namespace orv

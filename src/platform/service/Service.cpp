@@ -21,7 +21,7 @@
 
 namespace orv {
 
-ORV_PUBLISHED(TService, TComponent) {
+ORV_PUBLISHED(TService, TDataModule) {
   c.Prop<&TService::DisplayName>("DisplayName");
   c.Prop<&TService::AllowPause>("AllowPause").Default = Value(true);
   c.Prop<&TService::AllowStop>("AllowStop").Default = Value(true);

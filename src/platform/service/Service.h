@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/components/Component.h"
+#include "platform/components/DataModule.h"
 
 namespace orv {
 
@@ -20,9 +20,9 @@ using TStartEvent = TEventProperty<void(TService* sender, bool& started)>;
 using TStopEvent = TEventProperty<void(TService* sender, bool& stopped)>;
 using TServiceEvent = TEventProperty<void(TService* sender)>;
 
-class TService : public TComponent {
+class TService : public TDataModule {
   ORV_CLASS(TService)
-  explicit TService(TComponent* owner) : TComponent(owner) {}
+  explicit TService(TComponent* owner) : TDataModule(owner) {}
 
   std::string DisplayName;
   bool AllowPause = true;
