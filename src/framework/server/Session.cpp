@@ -58,6 +58,11 @@ class ContextScope {
   TOrvWebApplication* freed_ = nullptr;
 };
 
+// The session's name-lookup lists hold each component once, in the order they came.
+void AddOnce(std::vector<TComponent*>& list, TComponent* component) {
+  if (component && std::find(list.begin(), list.end(), component) == list.end()) list.push_back(component);
+}
+
 }  // namespace
 
 TOrvWebSession* CurrentSession() { return tSession; }
@@ -152,17 +157,11 @@ void TOrvWebSession::ReleaseSessionModules() {
   DeleteSessionCacheFolder();
 }
 
-void TOrvWebSession::AddDataModule(TComponent* module) {
-  if (module && std::find(FDataModules.begin(), FDataModules.end(), module) == FDataModules.end())
-    FDataModules.push_back(module);
-}
+void TOrvWebSession::AddDataModule(TComponent* module) { AddOnce(FDataModules, module); }
 
 bool TOrvWebSession::RemoveDataModule(TComponent* module) { return std::erase(FDataModules, module) > 0; }
 
-void TOrvWebSession::AddSessionForm(TComponent* form) {
-  if (form && std::find(FSessionForms.begin(), FSessionForms.end(), form) == FSessionForms.end())
-    FSessionForms.push_back(form);
-}
+void TOrvWebSession::AddSessionForm(TComponent* form) { AddOnce(FSessionForms, form); }
 
 bool TOrvWebSession::RemoveSessionForm(TComponent* form) { return std::erase(FSessionForms, form) > 0; }
 
