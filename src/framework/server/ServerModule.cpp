@@ -61,6 +61,18 @@ bool FolderExists(const std::string& folder) {
 // One level: a missing parent makes it fail, silently.
 void MakeFolder(const std::string& folder) { ::mkdir(folder.c_str(), 0755); }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's allocator replaces glibc's: glibc's statistics would not see its blocks,
+// and walking glibc's arenas beside it can crash. The runtime counts them itself.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+std::int64_t AllocatedBytes() { return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes()); }
+#else
+std::int64_t AllocatedBytes() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+}
+#endif
+
 void WriteException(TOrvLogger& log, const std::exception& e, std::string_view source) {
   log.WriteLog(source, std::string(ExceptionClassName(e)) + " : " + e.what());
 }
@@ -205,8 +217,7 @@ std::uint32_t TOrvWebServerStats::BytesReceived() const {
 }
 
 std::int64_t TOrvWebServerResources::SampleInternalMemory() {
-  struct mallinfo2 info = ::mallinfo2();
-  const auto used = static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+  const std::int64_t used = AllocatedBytes();
   std::lock_guard<std::mutex> guard(FLock);
   FPeakInternal = std::max(FPeakInternal, used);
   return used;
